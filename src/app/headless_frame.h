@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/main_frame.h"
-#include "app/tasks/ui_timer.h"
+#include "tasks/ui_timer.h"
 
 class BXDownloaderModel;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/bx_downloader_impl.h"
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/ui_dispatcher.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
 #include "net/zk_curl_downloader.h"

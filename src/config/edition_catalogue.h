@@ -1,6 +1,6 @@
 // The edition table: every name, folder, registry key, shortcut name and
 // installer path that depends on the edition. The launch reader turns the
-// file name's type text into the edition number (app/launch).
+// file name's type text into the edition number (launch).
 #pragma once
 
 namespace config {

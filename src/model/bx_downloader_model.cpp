@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/launch/launch_parameters.h"
-#include "app/tasks/runable.h"
-#include "app/tasks/ui_dispatcher.h"
+#include "launch/launch_parameters.h"
+#include "tasks/runable.h"
+#include "tasks/ui_dispatcher.h"
 #include "config/config_imp.h"
 #include "platform/machine_profile.h"
 #include "report/zk_reporter.h"

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "app/tasks/task_owner.h"
-#include "app/tasks/ui_timer.h"
-#include "app/tasks/worker_thread.h"
+#include "tasks/task_owner.h"
+#include "tasks/ui_timer.h"
+#include "tasks/worker_thread.h"
 #include "model/game_configuration.h"
 #include "model/game_item.h"
 #include "net/http_downloader.h"

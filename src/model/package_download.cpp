@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/tasks/runable.h"
+#include "tasks/runable.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tasks/worker_thread.h"
+#include "tasks/worker_thread.h"
 #include "platform/sync_event.h"
 #include "report/event_record.h"
 

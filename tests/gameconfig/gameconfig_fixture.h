@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/ui_dispatcher.h"
 #include "config/config_imp.h"
 #include "model/bx_downloader_model.h"
 #include "ui/image/icon_file.h"

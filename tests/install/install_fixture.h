@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/ui_dispatcher.h"
 #include "model/bx_downloader_model.h"
 #include "platform/event_loop.h"
 #include "platform/processes.h"

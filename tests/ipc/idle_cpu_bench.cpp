@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "app/tasks/runable.h"
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/runable.h"
+#include "tasks/ui_dispatcher.h"
 #include "ipc/child_process.h"
 #include "platform/entry.h"
 #include "platform/event_loop.h"

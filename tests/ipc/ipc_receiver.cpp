@@ -19,9 +19,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/tasks/runable.h"
-#include "app/tasks/ui_dispatcher.h"
-#include "app/tasks/worker_thread.h"
+#include "tasks/runable.h"
+#include "tasks/ui_dispatcher.h"
+#include "tasks/worker_thread.h"
 #include "platform/code_pages.h"
 #include "platform/entry.h"
 #include "platform/event_loop.h"

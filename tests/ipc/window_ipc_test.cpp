@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/ui_dispatcher.h"
 #include "ipc/child_process.h"
 #include "platform/code_pages.h"
 #include "platform/ipc_endpoint.h"

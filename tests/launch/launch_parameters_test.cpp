@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/launch/launch_parameters.h"
+#include "launch/launch_parameters.h"
 
 namespace {
 

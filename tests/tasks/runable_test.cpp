@@ -1,4 +1,4 @@
-#include "app/tasks/runable.h"
+#include "tasks/runable.h"
 
 #include <gtest/gtest.h>
 

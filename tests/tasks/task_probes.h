@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/tasks/runable.h"
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/runable.h"
+#include "tasks/ui_dispatcher.h"
 #include "platform/event_loop.h"
 
 namespace vireo::testing {

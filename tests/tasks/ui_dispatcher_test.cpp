@@ -1,4 +1,4 @@
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/ui_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/tasks/task_owner.h"
+#include "tasks/task_owner.h"
 #include "platform/clock.h"
 #include "tasks/task_probes.h"
 

@@ -1,4 +1,4 @@
-#include "app/tasks/ui_timer.h"
+#include "tasks/ui_timer.h"
 
 #include <gtest/gtest.h>
 

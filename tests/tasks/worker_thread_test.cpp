@@ -1,4 +1,4 @@
-#include "app/tasks/worker_thread.h"
+#include "tasks/worker_thread.h"
 
 #include <gtest/gtest.h>
 

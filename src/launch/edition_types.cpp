@@ -1,4 +1,4 @@
-#include "app/launch/edition_types.h"
+#include "launch/edition_types.h"
 
 namespace launch {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/tasks/task_owner.h"
+#include "tasks/task_owner.h"
 
 #include <atomic>
 
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/ui_dispatcher.h"
 
 OwnerKey newOwnerKey() {
   static std::atomic<OwnerKey> last{kDefaultOwnerKey};

@@ -1,4 +1,4 @@
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/ui_dispatcher.h"
 
 #include <atomic>
 

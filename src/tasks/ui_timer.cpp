@@ -1,4 +1,4 @@
-#include "app/tasks/ui_timer.h"
+#include "tasks/ui_timer.h"
 
 bool UiTimer::start(UINT intervalMs, Runable* task) {
   if (!task) return false;

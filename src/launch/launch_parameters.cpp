@@ -1,8 +1,8 @@
-#include "app/launch/launch_parameters.h"
+#include "launch/launch_parameters.h"
 
 #include <map>
 
-#include "app/launch/edition_types.h"
+#include "launch/edition_types.h"
 #include "utility/ufile.h"
 #include "utility/ustring.h"
 

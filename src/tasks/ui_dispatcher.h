@@ -16,8 +16,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "app/tasks/runable.h"
-#include "app/tasks/task_owner.h"
+#include "tasks/runable.h"
+#include "tasks/task_owner.h"
 #include "platform/event_loop.h"
 #include "platform/win_constants.h"
 

@@ -2,8 +2,8 @@
 // UI thread only. Destroying the handle kills its timer.
 #pragma once
 
-#include "app/tasks/runable.h"
-#include "app/tasks/ui_dispatcher.h"
+#include "tasks/runable.h"
+#include "tasks/ui_dispatcher.h"
 
 class UiTimer {
  public:

@@ -17,7 +17,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/tasks/runable.h"
+#include "tasks/runable.h"
 #include "platform/sync_event.h"
 #include "platform/win_constants.h"
 
