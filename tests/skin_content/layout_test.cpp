@@ -104,7 +104,8 @@ TEST(SkinLayouts, HoldEveryControlTheirWindowsUse) {
                  {"spaceDefineControl", "Control"}, {"preReadyLabel", "Label"},
                  {"installprogresslabel", "Label"}, {"filenamelabel", "Label"}})},
       {"mainframe_xp.xml",
-       withMore({{"confirmprotocolbtn", "Button"}, {"addQQGroupBtn", "Button"}})},
+       withMore({{"confirmprotocolbtn", "Button"}, {"addQQGroupBtn", "Button"},
+                 {"scrollbar", "VerticalLayout"}})},  // from scrollbar.xml
       {"downloaderbox.xml",
        {{"titlelabel", "Label"}, {"closebtn", "Button"}, {"descriptlabel", "Label"},
         {"bottombar", "HorizontalLayout"}, {"btnLeft", "Button"}, {"btnRight", "Button"},

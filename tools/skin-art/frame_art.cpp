@@ -19,7 +19,7 @@ void drawMainFrameShadow(cairo_t* cr) {
   const Rect body{double(kFrameInsetLeft), double(kFrameInsetTop),
                   double(kFrameShadowSize - kFrameInsetLeft - kFrameInsetRight),
                   double(kFrameShadowSize - kFrameInsetTop - kFrameInsetBottom)};
-  drawShadow(cr, {body.x, body.y + 8, body.width, body.height}, kWindowRadius, 30, 0x8C000000);
+  drawShadow(cr, {body.x, body.y + 8, body.width, body.height}, kWindowRadius, 30, 0xA6000000);
   drawShadow(cr, {body.x, body.y + 2, body.width, body.height}, kWindowRadius, 6, 0x59000000);
 }
 
