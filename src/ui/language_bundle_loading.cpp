@@ -34,6 +34,7 @@ bool loadLanguageBundle(BXDownloaderModel& model) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::yield();
     VLOG_AS(kLogFunction, L"load language %ls", path.c_str());
+    platform::setLastError(ERROR_SUCCESS);  // the code logged is this read's
     std::optional<std::string> bytes = DuiLib::readSkinFile(path);
     if (!bytes) {
       VLOG_AS(kLogFunction, L"get resource error. %d", static_cast<int>(platform::getLastError()));
