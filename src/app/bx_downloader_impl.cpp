@@ -1,6 +1,5 @@
 #include "app/bx_downloader_impl.h"
 
-#include "app/language_text.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
@@ -8,6 +7,7 @@
 #include "report/event_reports.h"
 #include "report/event_vocabulary.h"
 #include "report/zk_reporter.h"
+#include "ui/language_text.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
@@ -111,11 +111,11 @@ void BXDownloaderImpl::onInstallError(int code) {
   report::reportInstallError(static_cast<WPARAM>(static_cast<std::uint32_t>(code)));
   if (!mainFrame_) return;
   MessageBoxSpec box;
-  box.title = getLanguageText(L"error");
+  box.title = getLanguageText("error");
   box.content = kInstallErrorContent;
-  box.buttons.push_back({getLanguageText(L"cancel"), false, [this] { mainFrame_->close(1); }});
-  box.buttons.push_back({getLanguageText(L"view_help"), true, [this] {
-                           utility::usystem::openUrl(getLanguageText(L"link_install_error_help"));
+  box.buttons.push_back({getLanguageText("cancel"), false, [this] { mainFrame_->close(1); }});
+  box.buttons.push_back({getLanguageText("view_help"), true, [this] {
+                           utility::usystem::openUrl(getLanguageText("link_install_error_help"));
                            mainFrame_->close(1);
                          }});
   box.closeAction = quitLoop;

@@ -11,7 +11,9 @@
 #include "platform/event_loop.h"
 #include "platform/machine_profile.h"
 #include "report/zk_reporter.h"
+#include "ui/duilib_init.h"
 #include "ui/image/icon_file.h"
+#include "ui/toolkit/resources.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 
@@ -54,12 +56,17 @@ int wWinMain(const wchar_t* commandLine) {
 
   BXDownloaderModel* model = BXDownloaderModel::getInstance();
   model->writeIconFromPng = image::writeIconFromPngFile;
+  model->storeLanguageText = [](const std::wstring& id, const std::wstring& text) {
+    DuiLib::TextTable::instance().set(id, text);
+  };
   model->init(commandLine);
   VLOG(L"downloader start. version is : %ls "
        L"*******************************************************",
        contract::kVersion);
 
-  // The skinned UI toolkit is prepared here once windows exist.
+  duilibInit2();
+  VLOG(L"duilibInit2 end");
+
   runController();
 
   teardown();

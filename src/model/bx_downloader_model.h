@@ -14,6 +14,7 @@
 //   silent_install.cpp        the silent installation
 //   process_control.cpp       environment check, ending and starting the emulator
 //   game_configuration.cpp    the game configuration and the emulator's customisation
+//   language_bundle.cpp       loadLanguage
 #pragma once
 
 #include <atomic>
@@ -77,6 +78,9 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   // Writes a PNG picture as a Windows icon file (the image layer); empty:
   // no conversion.
   std::function<bool(const std::wstring& pngPath, const std::wstring& iconPath)> writeIconFromPng;
+  // Stores one text of the language bundle by identifier (the UI's text
+  // table); empty: the bundle's texts are dropped.
+  std::function<void(const std::wstring& id, const std::wstring& text)> storeLanguageText;
 
   // --- launch parameters (from the file name) -------------------------------
   std::wstring openid;
@@ -135,6 +139,11 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   void applyGameConfig();      // on installThread after the full installer
   void createApkShortCut();
   void runGame();
+
+  // --- language bundle (language_bundle.cpp; UI thread) ---------------------
+  // Parses a bundle's text and stores each "String" child of its root that
+  // has both an "id" and a text. False when the text is not well-formed XML.
+  bool loadLanguage(const std::wstring& text);
 
   // --- workflow state --------------------------------------------------------
   int getState() const { return state_.load(); }

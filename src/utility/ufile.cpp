@@ -89,6 +89,20 @@ bool getFileSize(const std::wstring& path, std::uint64_t& size) {
   return platform::fileSize(path, size);
 }
 
+bool readWholeFile(const std::wstring& path, std::string& bytes, std::uint64_t maxBytes) {
+  bytes.clear();
+  // One byte more than allowed tells a file that is too large from one
+  // that fits exactly, also when it grows while being read.
+  std::uint64_t limit = maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1;
+  if (!platform::readFile(path, bytes, limit)) return false;
+  if (bytes.size() > maxBytes) {
+    bytes.clear();
+    platform::setLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
+  return true;
+}
+
 bool File::openRead(const std::wstring& path) {
   if (!file_.open(path, false, platform::Disposition::OpenExisting)) return false;
   std::uint64_t size = 0;

@@ -22,6 +22,9 @@ std::wstring getParentDir(const std::wstring& path);
 std::wstring getExtension(const std::wstring& path);
 std::wstring getFileName(const std::wstring& path, bool withExtension);
 bool getFileSize(const std::wstring& path, std::uint64_t& size);
+// The whole file into `bytes`. False (last error set) when it cannot be
+// opened or read, or when it holds more than maxBytes (ERROR_FILE_TOO_LARGE).
+bool readWholeFile(const std::wstring& path, std::string& bytes, std::uint64_t maxBytes);
 
 // A file handle (CreateFileW). All files are plain files.
 class File {

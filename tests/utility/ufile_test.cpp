@@ -123,6 +123,20 @@ TEST(UfileOperations, FileSize) {
   EXPECT_FALSE(uf::getFileSize(L"C:\\missing", size));
 }
 
+TEST(UfileOperations, ReadWholeFileUpToALimit) {
+  ScopedSandbox sandbox;
+  writeHostFile(sandbox.driveRoot('C') + "/five", "12345");
+  std::string bytes = "old";
+  EXPECT_TRUE(uf::readWholeFile(L"C:\\five", bytes, 5));
+  EXPECT_EQ(bytes, "12345");
+  EXPECT_FALSE(uf::readWholeFile(L"C:\\five", bytes, 4));
+  EXPECT_EQ(platform::getLastError(), ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(uf::readWholeFile(L"C:\\missing", bytes, 5));
+  EXPECT_EQ(platform::getLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(uf::readWholeFile(L"C:\\", bytes, 5));  // a folder
+}
+
 TEST(UfileObjects, FileCreateWriteReopenAppendRead) {
   ScopedSandbox sandbox;
   uf::File file;
