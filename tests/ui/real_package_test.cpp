@@ -39,17 +39,17 @@ TEST(RealPackageTest, TheProgramCarriesTheBuiltPackage) {
   EXPECT_TRUE(platform::findResource(L"ZIPRES", 130).empty());
   EXPECT_TRUE(platform::findResource(L"ZIPRE", 129).empty());
   EXPECT_TRUE(platform::findResource(L"ZIPRESX", 129).empty());
-  if (built.empty()) GTEST_SKIP() << "skin/ holds no files yet: the package is empty";
+  ASSERT_FALSE(built.empty());
   SkinPackage package;
   EXPECT_TRUE(package.open(built));
   EXPECT_GT(package.fileCount(), 0u);
   EXPECT_EQ(package.find(L"CMakeLists.txt"), nullptr);
+  EXPECT_EQ(package.find(L"README.md"), nullptr);
+  EXPECT_NE(package.find(L"common9\\btn_sure_normal.png"), nullptr);  // a drawn picture
+  EXPECT_NE(package.find(L"mainframe.xml"), nullptr);
 }
 
 TEST(RealPackageTest, CancelAndErrorAgreeBetweenTheZhCnColumnAndTheCnBundle) {
-  if (!fs::exists(fs::path(VIREO_SOURCE_DIR) / "skin" / "multi_language.tsv")) {
-    GTEST_SKIP() << "skin/multi_language.tsv is not there yet: this test runs once the skin's texts land";
-  }
   SkinPackage package;
   ASSERT_TRUE(package.open(platform::findResource(L"ZIPRES", 129)));
   const std::string* table = package.find(L"multi_language.tsv");
@@ -115,6 +115,9 @@ TEST(RealPackageTest, PackingIsReproducibleAndStartsAfresh) {
   EXPECT_EQ(package.fileCount(), files.size() + 1);
   EXPECT_NE(package.find(L"loading\\1.png"), nullptr);
   EXPECT_EQ(package.find(L"CMakeLists.txt"), nullptr);
+  EXPECT_EQ(package.find(L"README.md"), nullptr);
+  EXPECT_NE(package.find(L"common9\\btn_sure_normal.png"), nullptr);  // a drawn picture
+  EXPECT_NE(package.find(L"mainframe.xml"), nullptr);
   EXPECT_EQ(package.find(L"README.md"), nullptr);
 
   // A file taken out of the skin is gone from the next package.
