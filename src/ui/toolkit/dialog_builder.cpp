@@ -53,6 +53,7 @@ CControlUI* CDialogBuilder::createFromText(const std::string& xml, IDialogBuilde
 
 CControlUI* CDialogBuilder::build(const pugi::xml_document& doc, const std::wstring& fileName) {
   controls_ = 0;
+  includes_ = 0;
   pugi::xml_node window = doc.document_element();
   if (!window || std::string(window.name()) != "Window") {
     VLOG(L"layout %ls: the root element is not <Window>", fileName.c_str());
@@ -116,7 +117,7 @@ CControlUI* CDialogBuilder::parseChildren(const pugi::xml_node& node, CControlUI
       continue;
     }
     if (controls_ >= kMaxControls) {
-      VLOG(L"layout has more than %d controls: the rest is ignored", kMaxControls);
+      if (controls_++ == kMaxControls) VLOG(L"layout has more than %d controls: the rest is ignored", kMaxControls);
       return first;
     }
     CControlUI* control = makeControl(wide(tag.c_str()));
@@ -140,6 +141,11 @@ CControlUI* CDialogBuilder::parseChildren(const pugi::xml_node& node, CControlUI
 }
 
 void CDialogBuilder::include(const pugi::xml_node& element, CControlUI* parent, CControlUI*& first) {
+  if (controls_ >= kMaxControls) return;  // the layout is full; logged once already
+  if (++includes_ > kMaxIncludes) {
+    if (includes_ == kMaxIncludes + 1) VLOG(L"layout has more than %d includes: the rest is ignored", kMaxIncludes);
+    return;
+  }
   const std::wstring source = normalizeSkinName(wide(element.attribute("source").value()));
   if (source.empty()) {
     VLOG(L"<Include> without a source ignored");

@@ -6,7 +6,7 @@
 // skipped with their children and unknown attributes ignored (both logged);
 // an <Include> of a missing file, a cycle of includes or includes nested
 // deeper than kMaxIncludeDepth insert nothing (logged); a layout with more
-// than kMaxControls controls stops growing there. A file that cannot be
+// than kMaxControls controls or kMaxIncludes includes stops growing there. A file that cannot be
 // read or parsed, or holds no control, builds nothing (null).
 #pragma once
 
@@ -26,6 +26,7 @@ class CDialogBuilder {
  public:
   static constexpr int kMaxIncludeDepth = 8;
   static constexpr int kMaxControls = 20000;
+  static constexpr int kMaxIncludes = 500;
 
   // `callback` (may be null) is asked first for every element.
   CControlUI* create(const std::wstring& fileName, IDialogBuilderCallback* callback, CPaintManagerUI* manager);
@@ -46,6 +47,7 @@ class CDialogBuilder {
   CPaintManagerUI* manager_ = nullptr;
   std::vector<std::wstring> includeStack_;
   int controls_ = 0;
+  int includes_ = 0;
 };
 
 }  // namespace DuiLib
