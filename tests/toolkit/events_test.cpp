@@ -197,6 +197,26 @@ TEST_F(EventsTest, APressInTheCaptionDragsUnlessAControlTakesIt) {
   EXPECT_EQ(plain.host()->captionDrags(), 1) << "the close button takes its own press";
 }
 
+TEST_F(EventsTest, APressOnTheSizeBoxBorderResizesTheWindow) {
+  addLayout(L"sized.xml", "size=\"200,100\" sizebox=\"4,4,6,6\" caption=\"0,0,0,30\"", R"(<VerticalLayout><Button name="b"/></VerticalLayout>)");
+  TestWindow window(L"sized.xml");
+  ASSERT_TRUE(window.open());
+  struct Case {
+    int x, y;
+    DuiLib::ResizeEdge edge;
+  };
+  for (Case c : {Case{1, 50, DuiLib::ResizeEdge::Left}, Case{196, 50, DuiLib::ResizeEdge::Right},
+                 Case{197, 97, DuiLib::ResizeEdge::BottomRight}, Case{2, 2, DuiLib::ResizeEdge::TopLeft},
+                 Case{100, 95, DuiLib::ResizeEdge::Bottom}}) {
+    window.host()->mouseMove(c.x, c.y);
+    window.host()->mouseDown(c.x, c.y);
+    window.host()->mouseUp(c.x, c.y);
+    EXPECT_EQ(window.host()->lastResizeDrag(), c.edge) << c.x << "," << c.y;
+  }
+  EXPECT_TRUE(window.notifications.empty()) << "the border takes the press before the button under it";
+  EXPECT_EQ(window.host()->captionDrags(), 0);
+}
+
 TEST_F(EventsTest, TextsAndTooltipsResolveThroughTheTextTable) {
   DuiLib::TextTable::instance().set(L"title_id", L"拓岚模拟器");
   DuiLib::TextTable::instance().set(L"close_tip", L"关闭");

@@ -3,6 +3,7 @@
 // colours, rounded outlines, one face for Chinese and Latin, HiDPI.
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <set>
 
 #include "toolkit_fixture.h"
@@ -48,8 +49,10 @@ TEST_F(PaintingTest, NineSliceCornersKeepTheirPixelsAtAnySize) {
       EXPECT_EQ(pixel(shot, l + d, b - d), kBottomLeft);
       EXPECT_EQ(pixel(shot, r - d, b - d), kBottomRight);
     }
-    if (size.cx > 12) EXPECT_EQ(pixel(shot, l + size.cx / 2, t + 2), kEdge);
-    if (size.cx > 12) EXPECT_EQ(pixel(shot, l + size.cx / 2, t + size.cy / 2), kMiddle);
+    if (size.cx > 12) {
+      EXPECT_EQ(pixel(shot, l + size.cx / 2, t + 2), kEdge);
+      EXPECT_EQ(pixel(shot, l + size.cx / 2, t + size.cy / 2), kMiddle);
+    }
     EXPECT_EQ(pixel(shot, 5, 5), 0u) << "nothing outside the control";
     keepPicture(window.host(), "nine_slice_" + std::to_string(size.cx) + "x" + std::to_string(size.cy));
   }
@@ -197,6 +200,65 @@ TEST_F(PaintingTest, AHiDpiRenderIsTheSamePictureWithMorePixels) {
   EXPECT_EQ(pixel(two, 10, 10), pixel(one, 5, 5));
   EXPECT_EQ(pixel(two, 21, 21), pixel(one, 11, 11));
   keepPicture(window.host(), "hidpi_1x");
+}
+
+// A window like the installer's main window, every control kind in it:
+// what a person sees (VIREO_TOOLKIT_SHOTS keeps the picture).
+TEST_F(PaintingTest, AWindowWithEveryControlKindLooksFinished) {
+  auto rounded = [](std::uint32_t fill, std::uint32_t border) {
+    return pngOf(24, 24, [=](int x, int y) {
+      const int dx = std::max({5 - x, x - 18, 0}), dy = std::max({5 - y, y - 18, 0});
+      if (dx * dx + dy * dy > 30) return 0u;
+      return (x == 0 || y == 0 || x == 23 || y == 23 || dx * dx + dy * dy > 20) ? border : fill;
+    });
+  };
+  addFile(L"common9/btn_sure_normal.png", rounded(0xFF2F80ED, 0xFF2F80ED));
+  addFile(L"common9/btn_sure_hover.png", rounded(0xFF4A94F5, 0xFF4A94F5));
+  addFile(L"common9/btn_cancel_normal.png", rounded(0xFF36363D, 0xFF6A6A72));
+  addFile(L"check.png", pngOf(14, 14, [](int x, int y) { return (x == 0 || y == 0 || x == 13 || y == 13) ? 0xFF8A8A8Cu : 0u; }));
+  addFile(L"checked.png", pngOf(14, 14, [](int x, int y) { return (x + y > 10 && x + y < 14 && y > 6) || (y - x > -4 && x - y > -6 && x > 5 && y < 11 && x - y > 0 && x + y > 13 && x + y < 17) ? 0xFFFFFFFFu : 0xFF2F80EDu; }));
+  addFile(L"bar_fore.png", rounded(0xFF2F80ED, 0xFF2F80ED));
+  DuiLib::TextTable::instance().set(L"install_confirm_protocol_header", L"已阅读并同意");
+  addLayout(L"showcase.xml", "size=\"640,400\" caption=\"0,0,0,40\" roundcorner=\"9,9\"", R"(
+    <Font id="0" name="微软雅黑" size="12" default="true"/><Font id="1" name="微软雅黑" size="14"/>
+    <Font id="6" name="微软雅黑" size="24"/>
+    <VerticalLayout bkcolorIndex="4">
+      <HorizontalLayout height="40" bkcolorIndex="3">
+        <Label name="titlename" text="拓岚模拟器 9.0.1" font="1" textcolor="#FFFFFFFF" textpadding="14,0,0,0"/>
+        <Button name="minbtn" width="40" text="—" textcolor="#FFB0B0B8" hottextcolor="#FFFFFFFF"/>
+        <Button name="closebtn" width="40" text="✕" textcolor="#FFB0B0B8" hottextcolor="#FFFFFFFF"/>
+      </HorizontalLayout>
+      <TabLayout name="maintab">
+        <VerticalLayout inset="60,30,60,20" childpadding="12">
+          <Label name="nameLabel" height="40" text="拓岚模拟器9 Vireo" font="6" align="center" textcolor="#FFFFFFFF"/>
+          <Label height="44" showhtml="true" multiline="true" align="center" textcolor="#FFB0B0B8"
+                 text="正在下载模拟器 ... &lt;c 8a8a8c&gt;35M / 512M&lt;/c&gt;&lt;n&gt;&lt;u #2F80ED&gt;&lt;c 2F80ED&gt;《许可协议》&lt;/c&gt;&lt;/u&gt; and a very long line that ends with an ellipsis when it cannot fit"/>
+          <Progress name="installprogressbar" height="8" value="48" bkcolor="#FF4B4B52" borderround="8,8"
+                    foreimage="file='bar_fore.png' corner='4,4,4,4'"/>
+          <Edit name="pathedit" height="30" text="D:\tallis\Vireo9" bkcolor="#FF1E1E23" textcolor="#FFFFFFFF" textpadding="8,0,8,0" bordercolor="#FF4B4B52" bordersize="1"/>
+          <HorizontalLayout height="20">
+            <Option name="acceptprotocolopt" width="120" selected="true" text="@install_confirm_protocol_header" textcolor="#FFB0B0B8"
+                    textpadding="20,0,0,0" align="left" normalimage="file='check.png' dest='0,3,14,17'" selectedimage="file='checked.png' dest='0,3,14,17'"/>
+            <Label text="@missing_id" textcolor="#FF8A8A8C" endellipsis="true"/>
+          </HorizontalLayout>
+          <HorizontalLayout height="42" childpadding="20">
+            <Control/>
+            <Button name="btnLeft" width="160" text="取消" textcolor="#FFFFFFFF" normalimage="file='common9\btn_cancel_normal.png' corner='6,6,6,6'"/>
+            <Button name="installnowbtn" width="160" text="立即安装" font="1" textcolor="#FFFFFFFF"
+                    normalimage="file='common9\btn_sure_normal.png' corner='6,6,6,6'" hotimage="file='common9\btn_sure_hover.png' corner='6,6,6,6'"/>
+            <Control/>
+          </HorizontalLayout>
+        </VerticalLayout>
+      </TabLayout>
+    </VerticalLayout>)");
+  TestWindow window(L"showcase.xml");
+  ASSERT_TRUE(window.open());
+  window.host()->mouseMove(400, 330);  // over the install button: its hover picture
+  keepPicture(window.host(), "showcase");
+  image::Bitmap shot = window.host()->render();
+  EXPECT_EQ(pixel(shot, 320, 20), 0xFF36363Du);
+  EXPECT_EQ(pixel(shot, 0, 0) >> 24, 0u);
+  EXPECT_EQ(window.findControl(L"installnowbtn")->getPos().right - window.findControl(L"installnowbtn")->getPos().left, 160);
 }
 
 }  // namespace

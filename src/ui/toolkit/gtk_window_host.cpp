@@ -50,6 +50,10 @@ const char* cursorName(CursorKind kind) {
   switch (kind) {
     case CursorKind::Hand: return "pointer";
     case CursorKind::IBeam: return "text";
+    case CursorKind::SizeWE: return "ew-resize";
+    case CursorKind::SizeNS: return "ns-resize";
+    case CursorKind::SizeNWSE: return "nwse-resize";
+    case CursorKind::SizeNESW: return "nesw-resize";
     default: return "default";
   }
 }
@@ -301,6 +305,18 @@ void GtkWindowHost::beginCaptionDrag() {
   if (!window_ || !pressButton_) return;
   gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<gint>(pressButton_), static_cast<gint>(pressRootX_),
                              static_cast<gint>(pressRootY_), pressTime_);
+}
+
+void GtkWindowHost::beginResizeDrag(ResizeEdge edge) {
+  static const std::map<ResizeEdge, GdkWindowEdge> edges = {
+      {ResizeEdge::Left, GDK_WINDOW_EDGE_WEST},          {ResizeEdge::Right, GDK_WINDOW_EDGE_EAST},
+      {ResizeEdge::Top, GDK_WINDOW_EDGE_NORTH},          {ResizeEdge::Bottom, GDK_WINDOW_EDGE_SOUTH},
+      {ResizeEdge::TopLeft, GDK_WINDOW_EDGE_NORTH_WEST}, {ResizeEdge::TopRight, GDK_WINDOW_EDGE_NORTH_EAST},
+      {ResizeEdge::BottomLeft, GDK_WINDOW_EDGE_SOUTH_WEST}, {ResizeEdge::BottomRight, GDK_WINDOW_EDGE_SOUTH_EAST}};
+  auto it = edges.find(edge);
+  if (!window_ || !pressButton_ || it == edges.end()) return;
+  gtk_window_begin_resize_drag(GTK_WINDOW(window_), it->second, static_cast<gint>(pressButton_),
+                               static_cast<gint>(pressRootX_), static_cast<gint>(pressRootY_), pressTime_);
 }
 
 std::unique_ptr<INativeEdit> GtkWindowHost::createNativeEdit(INativeEditEvents* events) {

@@ -48,6 +48,7 @@ class GtkWindowHost : public IWindowHost {
   void setIcon(const image::Bitmap& icon) override;
   void setCursor(CursorKind cursor) override;
   void beginCaptionDrag() override;
+  void beginResizeDrag(ResizeEdge edge) override;
   bool isComposited() const override { return composited_; }
   std::unique_ptr<INativeEdit> createNativeEdit(INativeEditEvents* events) override;
 

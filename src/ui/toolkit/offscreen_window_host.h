@@ -38,6 +38,7 @@ class OffscreenWindowHost : public IWindowHost {
   void setIcon(const image::Bitmap& icon) override { icon_ = icon; }
   void setCursor(CursorKind cursor) override { cursor_ = cursor; }
   void beginCaptionDrag() override { ++captionDrags_; }
+  void beginResizeDrag(ResizeEdge edge) override { lastResize_ = edge; }
   bool isComposited() const override { return false; }
   std::unique_ptr<INativeEdit> createNativeEdit(INativeEditEvents* events) override;
 
@@ -53,6 +54,7 @@ class OffscreenWindowHost : public IWindowHost {
   const image::Bitmap& icon() const { return icon_; }
   CursorKind cursor() const { return cursor_; }
   int captionDrags() const { return captionDrags_; }
+  ResizeEdge lastResizeDrag() const { return lastResize_; }
   bool isMinimized() const { return minimized_; }
   bool isMaximized() const { return maximized_; }
   bool isActive() const { return active_; }
@@ -100,6 +102,7 @@ class OffscreenWindowHost : public IWindowHost {
   image::Bitmap icon_;
   CursorKind cursor_ = CursorKind::Arrow;
   int captionDrags_ = 0;
+  ResizeEdge lastResize_ = ResizeEdge::None;
   int invalidations_ = 0;
   bool buttonDown_ = false;
   std::vector<OffscreenNativeEdit*> edits_;

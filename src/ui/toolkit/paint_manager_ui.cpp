@@ -193,6 +193,23 @@ bool CPaintManagerUI::inCaption(POINT pt) const {
   return !rectEmpty(area) && rectContains(area, pt);
 }
 
+ResizeEdge CPaintManagerUI::sizeEdgeAt(POINT pt) const {
+  const SIZE size = getClientSize();
+  // A window whose smallest and largest sizes agree cannot be resized.
+  if (maxInfo_.cx > 0 && maxInfo_.cx == minInfo_.cx && maxInfo_.cy == minInfo_.cy) return ResizeEdge::None;
+  const bool left = pt.x < sizeBox_.left, right = pt.x >= size.cx - sizeBox_.right;
+  const bool top = pt.y < sizeBox_.top, bottom = pt.y >= size.cy - sizeBox_.bottom;
+  if (top && left) return ResizeEdge::TopLeft;
+  if (top && right) return ResizeEdge::TopRight;
+  if (bottom && left) return ResizeEdge::BottomLeft;
+  if (bottom && right) return ResizeEdge::BottomRight;
+  if (left) return ResizeEdge::Left;
+  if (right) return ResizeEdge::Right;
+  if (top) return ResizeEdge::Top;
+  if (bottom) return ResizeEdge::Bottom;
+  return ResizeEdge::None;
+}
+
 void CPaintManagerUI::deliver(CControlUI* control, UiEvent type, POINT pt, wchar_t key) {
   TEventUI event;
   event.type = type;
@@ -219,7 +236,17 @@ void CPaintManagerUI::handleMouse(IWindowHostEvents::Mouse action, POINT pt) {
   switch (action) {
     case Mouse::Move: {
       setHot(capture_ ? (target == capture_ ? capture_ : nullptr) : target, pt);
-      if (IWindowHost* host = getHost()) host->setCursor(target ? target->getCursor() : CursorKind::Arrow);
+      if (IWindowHost* host = getHost()) {
+        CursorKind cursor = target ? target->getCursor() : CursorKind::Arrow;
+        switch (capture_ ? ResizeEdge::None : sizeEdgeAt(pt)) {
+          case ResizeEdge::Left: case ResizeEdge::Right: cursor = CursorKind::SizeWE; break;
+          case ResizeEdge::Top: case ResizeEdge::Bottom: cursor = CursorKind::SizeNS; break;
+          case ResizeEdge::TopLeft: case ResizeEdge::BottomRight: cursor = CursorKind::SizeNWSE; break;
+          case ResizeEdge::TopRight: case ResizeEdge::BottomLeft: cursor = CursorKind::SizeNESW; break;
+          case ResizeEdge::None: break;
+        }
+        host->setCursor(cursor);
+      }
       if (CControlUI* receiver = capture_ ? capture_ : target) deliver(receiver, UiEvent::MouseMove, pt);
       break;
     }
@@ -228,6 +255,10 @@ void CPaintManagerUI::handleMouse(IWindowHostEvents::Mouse action, POINT pt) {
       break;
     case Mouse::Down:
     case Mouse::DoubleClick: {
+      if (ResizeEdge edge = sizeEdgeAt(pt); edge != ResizeEdge::None && action == Mouse::Down) {
+        if (IWindowHost* host = getHost()) host->beginResizeDrag(edge);
+        break;
+      }
       const bool passThrough = target && (target->isInteractive() || (captionPassThrough_ && captionPassThrough_(target)));
       if (inCaption(pt) && !passThrough) {
         setFocus(nullptr);

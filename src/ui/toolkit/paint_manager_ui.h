@@ -119,6 +119,9 @@ class CPaintManagerUI {
 
  private:
   bool inCaption(POINT pt) const;
+  // The edge of the "sizebox" border the point lies on (None: not on one,
+  // or the window cannot be resized).
+  ResizeEdge sizeEdgeAt(POINT pt) const;
   void setHot(CControlUI* control, POINT pt);
   void deliver(CControlUI* control, UiEvent type, POINT pt, wchar_t key = 0);
 

@@ -77,6 +77,9 @@ enum TextStyle : unsigned {
   DT_END_ELLIPSIS = 0x8000,
 };
 
-enum class CursorKind { Arrow, Hand, IBeam };
+enum class CursorKind { Arrow, Hand, IBeam, SizeWE, SizeNS, SizeNWSE, SizeNESW };
+
+// An edge or corner of a window by which it is resized.
+enum class ResizeEdge { None, Left, Top, Right, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 
 }  // namespace DuiLib

@@ -117,6 +117,8 @@ class IWindowHost {
   virtual void setCursor(CursorKind cursor) = 0;
   // Starts moving the window with the mouse, from the press being handled.
   virtual void beginCaptionDrag() = 0;
+  // Starts resizing the window from one of its edges or corners.
+  virtual void beginResizeDrag(ResizeEdge edge) = 0;
   virtual bool isComposited() const = 0;
 
   virtual std::unique_ptr<INativeEdit> createNativeEdit(INativeEditEvents* events) = 0;
