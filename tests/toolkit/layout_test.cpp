@@ -55,6 +55,9 @@ TEST_F(LayoutTest, ContainersPlaceTheirChildren) {
       {"children larger than the room get what is left, never negative",
        R"(<VerticalLayout><Control name="a" height="80"/><Control name="b" height="80"/><Control name="c"/></VerticalLayout>)",
        {{L"a", "0,0,200,80"}, {L"b", "0,80,200,160"}, {L"c", "0,160,200,160"}}},
+      {"a fixed size stays within the minimum and maximum",
+       R"(<HorizontalLayout><Label name="a" width="60" minwidth="108"/><Label name="b" width="300" maxwidth="50"/><Control name="c"/></HorizontalLayout>)",
+       {{L"a", "0,0,108,100"}, {L"b", "108,0,158,100"}, {L"c", "158,0,200,100"}}},
       {"negative and huge sizes are bounded",
        R"(<VerticalLayout><Control name="a" height="-30"/><Control name="b" width="99999999999" height="10"/></VerticalLayout>)",
        {{L"a", "0,0,200,90"}, {L"b", "0,90,200,100"}}},
@@ -98,6 +101,19 @@ TEST_F(LayoutTest, ChangingAControlFromCodeLaysOutAgainWithoutPainting) {
   settle();  // the posted layout runs
   EXPECT_EQ(rectText(window.findControl(L"panel")->getPos()), "0,0,200,20");
   EXPECT_EQ(rectText(window.findControl(L"rest")->getPos()), "0,20,200,100");
+}
+
+TEST_F(LayoutTest, AWidthThatFollowsItsTextFollowsFontsRegisteredLater) {
+  addLayout(L"auto.xml", "size=\"400,40\"",
+            R"(<HorizontalLayout><Label name="word" text="立即安装 Install" autocalcwidth="true" textpadding="20,0,20,0"/><Control name="rest"/></HorizontalLayout>)");
+  TestWindow window(L"auto.xml");
+  ASSERT_TRUE(window.open());
+  const LONG small = window.findControl(L"word")->getPos().right;
+  EXPECT_GT(small, 40 + 60) << "the text's width plus its padding";
+  EXPECT_EQ(window.findControl(L"rest")->getPos().left, small);
+  window.setDefaultFont(L"微软雅黑", 24);
+  window.getManager().updateLayout();
+  EXPECT_GT(window.findControl(L"word")->getPos().right, small + 40);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "toolkit_fixture.h"
+#include "ui/toolkit/container_ui.h"
 
 namespace {
 
@@ -78,6 +79,25 @@ TEST_F(WindowTest, MessagesPostedFromOtherThreadsArriveInOrderAndTimersTick) {
   }
   EXPECT_EQ(posted.size(), 50u);
   EXPECT_EQ(window.timers[0], 800u);
+}
+
+TEST_F(WindowTest, ControlTimersNotifyTheWindowUntilKilledOrTheControlGoes) {
+  TestWindow window(L"box.xml");
+  ASSERT_TRUE(window.open());
+  DuiLib::CControlUI* button = window.findControl(L"closebtn");
+  ASSERT_TRUE(button->setTimer(3, 15));
+  EXPECT_TRUE(runUntil([&] { return std::count(window.notifications.begin(), window.notifications.end(), L"timer:closebtn") >= 2; }));
+  EXPECT_TRUE(window.timers.empty()) << "control timers do not reach the window's WM_TIMER";
+  ASSERT_TRUE(button->killTimer(3));
+  EXPECT_FALSE(button->killTimer(3));
+  window.notifications.clear();
+  ASSERT_TRUE(button->setTimer(4, 15));
+  auto* root = dynamic_cast<DuiLib::CContainerUI*>(window.getManager().getRoot());
+  root->removeAll();  // the control goes, its timer with it
+  settle();
+  int rounds = 0;
+  runUntil([&] { return ++rounds > 5; });
+  EXPECT_TRUE(window.notifications.empty());
 }
 
 TEST_F(WindowTest, SizeAndMoveReachTheWindowAndCloseCarriesItsCode) {

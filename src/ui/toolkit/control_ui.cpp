@@ -196,6 +196,9 @@ void CControlUI::doEvent(TEventUI& event) {
   if (event.type == UiEvent::SetFocus || event.type == UiEvent::KillFocus) invalidate();
 }
 
+bool CControlUI::setTimer(UINT id, UINT intervalMs) { return manager_ && manager_->setTimer(this, id, intervalMs); }
+bool CControlUI::killTimer(UINT id) { return manager_ && manager_->killTimer(this, id); }
+
 void CControlUI::needUpdate() {
   if (manager_) manager_->needUpdate();
 }

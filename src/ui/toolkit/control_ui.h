@@ -122,6 +122,10 @@ class CControlUI {
   // ---- painting and events (the paint manager calls these) ----
   virtual void doPaint(cairo_t* cr, const RECT& dirty);
   virtual void doEvent(TEventUI& event);
+  // A repeating timer of this control: the window gets "timer" notifications
+  // from it (wParam: `id`) until killTimer or the control goes.
+  bool setTimer(UINT id, UINT intervalMs);
+  bool killTimer(UINT id);
   // Asks the window for a new layout and a repaint.
   void needUpdate();
   // Asks for a repaint of this control.

@@ -54,6 +54,12 @@ void CLabelUI::setManager(CPaintManagerUI* manager, CControlUI* parent) {
   updateAutoWidth();
 }
 
+SIZE CLabelUI::estimateSize(SIZE available) {
+  // Fonts may have been registered after the text was set: measure again.
+  if (autoCalcWidth_ && manager_) fixedWidth_ = measureText().cx + textPadding_.left + textPadding_.right;
+  return CControlUI::estimateSize(available);
+}
+
 UiColor CLabelUI::currentTextColor() const {
   if (!isEnabled() && disabledTextColor_) return disabledTextColor_;
   if (textColor_) return textColor_;

@@ -28,6 +28,8 @@ class CLabelUI : public CControlUI {
   SIZE measureText(int maxWidth = 0) const;
 
   void setManager(CPaintManagerUI* manager, CControlUI* parent) override;
+  // With "autocalcwidth" the width of the text in the window's fonts now.
+  SIZE estimateSize(SIZE available) override;
   bool setAttribute(const std::wstring& name, const std::wstring& value) override;
 
  protected:

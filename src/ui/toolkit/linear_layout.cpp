@@ -43,8 +43,8 @@ void layoutLine(LayoutAxis axis, const RECT& inner, int childPadding, const std:
   for (Item& it : items) {
     remaining -= it.before + it.after;
     if (it.fixed > 0) {
-      it.size = it.fixed;
-      remaining -= it.fixed;
+      it.size = std::clamp(it.fixed, it.min, std::max(it.min, it.max));
+      remaining -= it.size;
     } else {
       sharing.push_back(&it);
     }

@@ -148,6 +148,33 @@ bool CPaintManagerUI::filterMessage(UINT message, WPARAM wParam, LPARAM lParam, 
   return false;
 }
 
+bool CPaintManagerUI::setTimer(CControlUI* control, UINT id, UINT intervalMs) {
+  if (!control || !window_ || !window_->getHWND()) return false;
+  killTimer(control, id);
+  const platform::TimerId key = ++lastTimer_;
+  if (!platform::uiLoop().setTimer(window_->getHWND(), key, intervalMs)) return false;
+  timers_[key] = ControlTimer{control, id};
+  return true;
+}
+
+bool CPaintManagerUI::killTimer(CControlUI* control, UINT id) {
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    if (it->second.control != control || it->second.id != id) continue;
+    if (window_ && window_->getHWND()) platform::uiLoop().killTimer(window_->getHWND(), it->first);
+    timers_.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool CPaintManagerUI::handleTimer(platform::TimerId id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end()) return id > kControlTimerBase;  // a control timer that was killed meanwhile
+  const ControlTimer timer = it->second;
+  sendNotify(timer.control, L"timer", timer.id, 0);
+  return true;
+}
+
 void CPaintManagerUI::needUpdate() {
   if (destroying_) return;
   needLayout_ = true;
@@ -301,6 +328,14 @@ std::wstring CPaintManagerUI::tooltipAt(POINT pt, RECT& area) const {
 void CPaintManagerUI::controlAdded(CControlUI* control) { needUpdate(); }
 
 void CPaintManagerUI::controlGone(CControlUI* control) {
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    if (it->second.control == control) {
+      if (window_ && window_->getHWND()) platform::uiLoop().killTimer(window_->getHWND(), it->first);
+      it = timers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (focus_ == control) focus_ = nullptr;
   if (hot_ == control) hot_ = nullptr;
   if (capture_ == control) capture_ = nullptr;

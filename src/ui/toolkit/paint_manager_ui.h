@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event_loop.h"
 #include "ui/toolkit/font_info.h"
 #include "ui/toolkit/ui_interfaces.h"
 #include "ui/toolkit/window_host.h"
@@ -93,6 +94,17 @@ class CPaintManagerUI {
   // interactive controls).
   void setCaptionPassThrough(std::function<bool(CControlUI*)> test) { captionPassThrough_ = std::move(test); }
 
+  // ---- control timers ----
+  // Every `intervalMs` the window gets the notification "timer" from the
+  // control (wParam: `id`) until killTimer or the control goes. Setting an id
+  // the control uses restarts that timer. They ride on the window's own
+  // timers, with identifiers from kControlTimerBase up.
+  static constexpr platform::TimerId kControlTimerBase = 0x7FFF0000;
+  bool setTimer(CControlUI* control, UINT id, UINT intervalMs);
+  bool killTimer(CControlUI* control, UINT id);
+  // The window's WM_TIMER: true when it was a control timer (handled).
+  bool handleTimer(platform::TimerId id);
+
   // ---- layout and painting ----
   void needUpdate();
   void invalidate(const RECT& rc);
@@ -153,6 +165,12 @@ class CPaintManagerUI {
   std::function<bool(CControlUI*)> captionPassThrough_;
   std::map<std::wstring, std::vector<COptionUI*>> optionGroups_;
   std::vector<CEditUI*> nativeControls_;
+  struct ControlTimer {
+    CControlUI* control;
+    UINT id;
+  };
+  std::map<platform::TimerId, ControlTimer> timers_;
+  platform::TimerId lastTimer_ = kControlTimerBase;
 };
 
 }  // namespace DuiLib

@@ -195,6 +195,7 @@ LRESULT CWindowWnd::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     paintManager_->updateLayout();
     return 0;
   }
+  if (message == WM_TIMER && paintManager_ && paintManager_->handleTimer(wParam)) return 0;
   return handleMessage(message, wParam, lParam);
 }
 
