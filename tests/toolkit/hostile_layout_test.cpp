@@ -90,6 +90,16 @@ TEST_F(HostileLayoutTest, PicturesThatDoNotDecodePaintNothingAndTheRestPaints) {
   EXPECT_EQ(pixel(shot, 36, 5), 0xFF00FF00u);
 }
 
+TEST_F(HostileLayoutTest, AnOutsidePictureMissingAtFirstShowsOnceItIsSetAgain) {
+  addLayout(L"brand.xml", "size=\"20,20\" bkcolor=\"#FF000000\"", R"(<VerticalLayout><Control name="bg" bkimage="C:\Users\t\bg.png"/></VerticalLayout>)");
+  TestWindow window(L"brand.xml");
+  ASSERT_TRUE(window.open());
+  EXPECT_EQ(pixel(window.host()->render(), 10, 10), 0xFF000000u);
+  addFile(L"C:/Users/t/bg.png", pngOf(4, 4, [](int, int) { return 0xFFFF8000; }));  // downloaded meanwhile
+  window.findControl(L"bg")->setBkImage(L"C:\\Users\\t\\bg.png");
+  EXPECT_EQ(pixel(window.host()->render(), 10, 10), 0xFFFF8000u);
+}
+
 class Badge : public DuiLib::CLabelUI {
  public:
   std::wstring getClass() const override { return L"Badge"; }

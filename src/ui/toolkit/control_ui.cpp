@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/toolkit/attribute_text.h"
+#include "ui/toolkit/image_cache.h"
 #include "ui/toolkit/paint_manager_ui.h"
 #include "ui/toolkit/palette.h"
 #include "ui/toolkit/render_engine.h"
@@ -128,7 +129,11 @@ bool CControlUI::setBkColorIndex(int index) {
   return true;
 }
 
-void CControlUI::setBkImage(const std::wstring& image) { bkImage_ = image; invalidate(); }
+void CControlUI::setBkImage(const std::wstring& image) {
+  ImageCache::instance().forgetOutsideFile(image);
+  bkImage_ = image;
+  invalidate();
+}
 void CControlUI::setTextColor(UiColor color) { textColor_ = color; invalidate(); }
 void CControlUI::setDisabledTextColor(UiColor color) { disabledTextColor_ = color; invalidate(); }
 void CControlUI::setFont(int index) { font_ = index; invalidate(); }

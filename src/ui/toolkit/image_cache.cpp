@@ -4,6 +4,7 @@
 
 #include "ui/image/cairo_bitmap.h"
 #include "ui/image/picture_decoder.h"
+#include "ui/toolkit/attribute_text.h"
 #include "ui/toolkit/resources.h"
 #include "ui/toolkit/ui_thread.h"
 #include "utility/log.h"
@@ -39,6 +40,17 @@ cairo_surface_t* ImageCache::get(const std::wstring& fileName) {
   }
   images_[key] = surface;
   return surface.get();
+}
+
+void ImageCache::forget(const std::wstring& fileName) { images_.erase(normalizeSkinName(fileName)); }
+
+void ImageCache::forgetOutsideFile(const std::wstring& imageAttribute) {
+  auto keys = parseKeyValueList(imageAttribute);
+  auto file = keys.find(L"file");
+  if (file == keys.end()) return;
+  const std::wstring& name = file->second;
+  const bool absolute = (name.size() > 1 && name[1] == L':') || (!name.empty() && (name[0] == L'/' || name[0] == L'\\'));
+  if (absolute) forget(name);
 }
 
 void ImageCache::clear() { images_.clear(); }

@@ -19,6 +19,13 @@ class ImageCache {
   // The picture, or null when it is missing or broken. The cache keeps
   // the surface alive until clear().
   cairo_surface_t* get(const std::wstring& fileName);
+  // Forgets one picture, so that the next use reads it again.
+  void forget(const std::wstring& fileName);
+  // Forgets the picture of an image attribute when it names a file outside
+  // the skin (an absolute path such as a downloaded picture, which may have
+  // been missing or different before): setting such an attribute reads the
+  // file afresh.
+  void forgetOutsideFile(const std::wstring& imageAttribute);
   // Forgets every picture (a new skin; tests).
   void clear();
 
