@@ -9,6 +9,10 @@
 // manager asks to close), WM_CLOSE (wParam: the close code), WM_DESTROY,
 // WM_NCDESTROY, WM_TIMER and every message posted to the handle.
 //
+// Extended styles the hosts honour: WS_EX_TOOLWINDOW (no taskbar entry),
+// WS_EX_TOPMOST (stays above), WS_EX_NOACTIVATE (never takes the keyboard),
+// WS_EX_TRANSPARENT (clicks go through the window: a drop shadow).
+//
 // Lifetime: create() makes the native window; close() posts WM_CLOSE,
 // whose default handling destroys the window: WM_DESTROY, then the native
 // window goes, then WM_NCDESTROY and onFinalMessage, in which the object may
@@ -80,6 +84,9 @@ class CWindowWnd : protected IWindowHostEvents {
 
  protected:
   virtual std::wstring getWindowClassName() const = 0;
+  // The window class style (CS_*). Kept so that window classes state it as
+  // they would on Windows; repainting on resize needs no flag here.
+  virtual UINT getClassStyle() const { return CS_VREDRAW | CS_HREDRAW; }
   // The size create() uses without one (the layout's size in WindowImplBase).
   virtual SIZE initialSize() const { return SIZE{400, 300}; }
   virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
