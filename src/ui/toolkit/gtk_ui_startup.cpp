@@ -1,6 +1,9 @@
 #include "ui/toolkit/gtk_ui_startup.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
+#include <thread>
 #include <string>
 
 #include "platform/event_loop.h"
@@ -10,6 +13,26 @@
 #include "utility/ustring.h"
 
 namespace DuiLib {
+
+namespace {
+
+// Fontconfig reads its configuration and matches the window font the first
+// time text is laid out; done on a helper thread while the first window is
+// built, it is ready by the first frame. Fontconfig is thread-safe; the
+// thread ends within milliseconds, long before the program does.
+void warmFontsMeanwhile() {
+  std::thread([] {
+    FcInit();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("WenQuanYi Micro Hei"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+  }).detach();
+}
+
+}  // namespace
 
 bool startGtkUi() {
   std::string problem;
@@ -24,6 +47,7 @@ bool startGtkUi() {
     return false;
   }
   setWindowHostFactory([] { return std::make_unique<GtkWindowHost>(); });
+  warmFontsMeanwhile();
   return true;
 }
 
