@@ -44,10 +44,10 @@ class GuiTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(skin); }
 
-  std::unique_ptr<ChildProcess> startProbe() {
+  std::unique_ptr<ChildProcess> startProbe(const std::string& layout = "probe.xml") {
     auto probe = std::make_unique<ChildProcess>(
         std::vector<std::string>{std::string(VIREO_BIN_DIR) + "/toolkit-gtk-probe", "--skin", skin.string(), "--layout",
-                                 "probe.xml"},
+                                 layout},
         xvfb.environment());
     return probe;
   }
@@ -150,6 +150,21 @@ TEST_F(GuiTest, TheWindowManagersCloseReachesTheWindowAsItsCloseButton) {
   ASSERT_TRUE(sendCloseRequest(xvfb.display(), std::stoul(g.id, nullptr, 0)));
   EXPECT_TRUE(expectLine(*probe, "notify click closebtn"));
   EXPECT_TRUE(expectLine(*probe, "closed 2"));
+}
+
+TEST_F(GuiTest, WithoutACompositorATranslucentWindowKeepsOnlyItsOpaquePixels) {
+  // A faint 20-pixel margin around an opaque panel: without a compositor the
+  // margin would be a black frame, so the window is cut to the panel.
+  std::ofstream(skin / "layered.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<Window size="200,120" layered="true">
+  <Container inset="20,20,20,20" bkcolor="#40000000"><Control bkcolor="#FF2F80ED"/></Container>
+</Window>)";
+  auto probe = startProbe("layered.xml");
+  ASSERT_TRUE(expectLine(*probe, "ready "));
+  Geometry g = windowOf(*probe);
+  std::string shape = outputOf({"/usr/bin/xwininfo", "-shape", "-id", g.id}, xvfb.environment());
+  EXPECT_NE(shape.find("Window shape extents:  160x80+20+20"), std::string::npos) << shape;
+  EXPECT_EQ(xvfb.pixel(g.x + 100, g.y + 60), 0x2F80EDu);
 }
 
 TEST(NoDisplay, TheProgramSaysSoAndFails) {

@@ -167,6 +167,9 @@ void GtkWindowHost::show(int command) {
   const bool activate = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && !(params_.exStyle & WS_EX_NOACTIVATE);
   gtk_window_set_focus_on_map(window, activate);
   if (!gtk_widget_get_visible(window_)) {
+    // The content exists by now: a layered window can be cut to it.
+    contentReady_ = true;
+    updateShape();
     // Before mapping, GTK's idea of the position is the one to map at.
     gtk_window_move(window, rect_.left, rect_.top);
     gtk_widget_show(window_);
@@ -236,6 +239,40 @@ void GtkWindowHost::setRoundCorner(SIZE roundCorner) {
   if (area_) gtk_widget_queue_draw(area_);
 }
 
+void GtkWindowHost::setLayered(bool layered) {
+  params_.layered = layered;
+  updateShape();
+}
+
+cairo_region_t* GtkWindowHost::opaqueRegion(int width, int height) {
+  cairo_region_t* region = cairo_region_create();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  if (params_.roundCorner.cx > 0 && params_.roundCorner.cy > 0) {
+    roundedPath(cr, width, height, params_.roundCorner);
+    cairo_clip(cr);
+  }
+  events_->onHostPaint(cr, RECT{0, 0, width, height});
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < width;) {
+      while (x < width && (row[x] >> 24) < 128) ++x;
+      const int start = x;
+      while (x < width && (row[x] >> 24) >= 128) ++x;
+      if (x > start) {
+        cairo_rectangle_int_t run{start, y, x - start, 1};
+        cairo_region_union_rectangle(region, &run);
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  return region;
+}
+
 void GtkWindowHost::updateShape() {
   if (!window_) return;
   const int w = rectWidth(rect_), h = rectHeight(rect_);
@@ -245,6 +282,12 @@ void GtkWindowHost::updateShape() {
     cairo_region_destroy(none);
   }
   if (translucent_) return;  // the outline is painted with alpha
+  if (params_.layered && contentReady_ && events_ && w > 0 && h > 0) {
+    cairo_region_t* region = opaqueRegion(w, h);
+    gtk_widget_shape_combine_region(window_, region);
+    cairo_region_destroy(region);
+    return;
+  }
   if (params_.roundCorner.cx > 0 && params_.roundCorner.cy > 0 && w > 0 && h > 0) {
     cairo_region_t* region = roundedRegion(w, h, params_.roundCorner);
     gtk_widget_shape_combine_region(window_, region);

@@ -41,6 +41,7 @@ class GtkWindowHost : public IWindowHost {
   void setRect(const RECT& rc) override;
   void setMinMaxSize(SIZE minSize, SIZE maxSize) override;
   void setRoundCorner(SIZE roundCorner) override;
+  void setLayered(bool layered) override;
   void placeBelow(IWindowHost* other) override;
   RECT getWorkArea() const override;
   void invalidate(const RECT& rc) override;
@@ -68,6 +69,9 @@ class GtkWindowHost : public IWindowHost {
   static void onMap(GtkWidget* widget, gpointer self);
 
   void updateShape();
+  // Without a compositor a translucent window keeps only its pixels of
+  // alpha 128 or more (what would show strongly anyway).
+  cairo_region_t* opaqueRegion(int width, int height);
   void reportGeometry(const RECT& rc);
 
   IWindowHostEvents* events_ = nullptr;
@@ -79,6 +83,7 @@ class GtkWindowHost : public IWindowHost {
   RECT reported_{};
   bool composited_ = false;
   bool translucent_ = false;
+  bool contentReady_ = false;  // shown once: the window's controls exist
   CursorKind cursor_ = CursorKind::Arrow;
   std::map<CursorKind, GdkCursor*> cursors_;
   std::vector<GtkNativeEdit*> edits_;

@@ -31,6 +31,7 @@ class OffscreenWindowHost : public IWindowHost {
   void setRect(const RECT& rc) override;
   void setMinMaxSize(SIZE minSize, SIZE maxSize) override;
   void setRoundCorner(SIZE roundCorner) override { params_.roundCorner = roundCorner; }
+  void setLayered(bool layered) override { params_.layered = layered; }
   void placeBelow(IWindowHost* other) override;
   RECT getWorkArea() const override;
   void invalidate(const RECT& rc) override { ++invalidations_; }

@@ -106,6 +106,9 @@ class IWindowHost {
   virtual void setRect(const RECT& rc) = 0;
   virtual void setMinMaxSize(SIZE minSize, SIZE maxSize) = 0;
   virtual void setRoundCorner(SIZE roundCorner) = 0;
+  // A translucent window (the layout's "layered"): drawn with alpha on a
+  // composited screen; elsewhere cut to the pixels that are mostly opaque.
+  virtual void setLayered(bool layered) = 0;
   // Puts this window directly below `other` in the stacking order.
   virtual void placeBelow(IWindowHost* other) = 0;
   // The work area of the screen the window is on (for centring).

@@ -76,6 +76,7 @@ LRESULT WindowImplBase::onCreate(UINT, WPARAM, LPARAM, bool& handled) {
   IWindowHost* host = getHost();
   host->setMinMaxSize(paintManager_.getMinInfo(), paintManager_.getMaxInfo());
   host->setRoundCorner(paintManager_.getRoundCorner());
+  host->setLayered(paintManager_.isLayered() || (getExStyle() & WS_EX_LAYERED));
   // The layout's size wins over the creation's default.
   SIZE size = paintManager_.getInitSize();
   RECT rc = host->getRect();

@@ -42,6 +42,7 @@ HWND CWindowWnd::create(HWND parent, const std::wstring& name, UINT style, UINT 
                         int cy) {
   if (!checkUiThread("CWindowWnd::create") || hwnd_) return 0;
   parent_ = parent;
+  exStyle_ = exStyle;
   hwnd_ = platform::uiLoop().createWindow(
       [this](UINT message, WPARAM wParam, LPARAM lParam) { return dispatch(message, wParam, lParam); });
   windows()[hwnd_] = this;
@@ -54,6 +55,7 @@ HWND CWindowWnd::create(HWND parent, const std::wstring& name, UINT style, UINT 
   params.title = name;
   params.style = style;
   params.exStyle = exStyle;
+  params.layered = (exStyle & WS_EX_LAYERED) != 0;
   CWindowWnd* owner = fromHandle(parent);
   params.owner = owner ? owner->getHost() : nullptr;
   params.rect = RECT{x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y, 0, 0};

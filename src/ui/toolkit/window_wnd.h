@@ -98,6 +98,7 @@ class CWindowWnd : protected IWindowHostEvents {
   // The paint manager that gets painting and input (WindowImplBase's).
   void setPaintManager(CPaintManagerUI* manager) { paintManager_ = manager; }
   HWND getParentHWND() const { return parent_; }
+  UINT getExStyle() const { return exStyle_; }
 
   // IWindowHostEvents
   void onHostPaint(cairo_t* cr, const RECT& dirty) override;
@@ -114,6 +115,7 @@ class CWindowWnd : protected IWindowHostEvents {
 
   HWND hwnd_ = 0;
   HWND parent_ = 0;
+  UINT exStyle_ = 0;
   std::unique_ptr<IWindowHost> host_;
   CPaintManagerUI* paintManager_ = nullptr;
   bool destroying_ = false;
