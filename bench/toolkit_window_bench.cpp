@@ -40,6 +40,13 @@ const char* kLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
   </VerticalLayout>
 </Window>)";
 
+// The same window without any text: separates the toolkit's own cost from
+// the first use of fonts, which a bare window (no text) never pays.
+const char* kLayoutWithoutText = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Window size="640,400" caption="0,0,0,40" roundcorner="9,9">
+  <VerticalLayout bkcolorIndex="4"><HorizontalLayout height="40" bkcolorIndex="3"/></VerticalLayout>
+</Window>)";
+
 long long nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -92,22 +99,26 @@ int main(int argc, char** argv) {
   const auto skin = std::filesystem::temp_directory_path() / "vireo-toolkit-bench-skin";
   std::filesystem::create_directories(skin);
   std::ofstream(skin / "bench.xml") << kLayout;
+  std::ofstream(skin / "notext.xml") << kLayoutWithoutText;
   const std::string probe = std::string(VIREO_BIN_DIR) + "/toolkit-gtk-probe";
   const std::vector<std::string> toolkit = {probe, "--skin", skin.string(), "--layout", "bench.xml", "--exit-after-frame"};
+  const std::vector<std::string> noText = {probe, "--skin", skin.string(), "--layout", "notext.xml", "--exit-after-frame"};
   const std::vector<std::string> bare = {probe, "--bare", "640", "400", "--exit-after-frame"};
 
   firstFrameMs(xvfb, toolkit);  // warms the page cache and the font cache
   firstFrameMs(xvfb, bare);
-  std::vector<double> toolkitMs, bareMs;
+  std::vector<double> toolkitMs, noTextMs, bareMs;
   for (int i = 0; i < runs; ++i) {
     toolkitMs.push_back(firstFrameMs(xvfb, toolkit));
+    noTextMs.push_back(firstFrameMs(xvfb, noText));
     bareMs.push_back(firstFrameMs(xvfb, bare));
   }
-  const double t = median(toolkitMs), b = median(bareMs);
+  const double t = median(toolkitMs), n = median(noTextMs), b = median(bareMs);
   std::printf("exec to first painted frame, median of %d runs (640 x 400, Xvfb):\n", runs);
-  std::printf("  toolkit window   %7.1f ms\n", t);
-  std::printf("  bare GTK window  %7.1f ms\n", b);
-  std::printf("  ratio            %7.2f\n", b > 0 ? t / b : -1.0);
+  std::printf("  toolkit window            %7.1f ms\n", t);
+  std::printf("  toolkit window, no text   %7.1f ms\n", n);
+  std::printf("  bare GTK window           %7.1f ms\n", b);
+  std::printf("  ratio                     %7.2f (without text %.2f)\n", b > 0 ? t / b : -1.0, b > 0 ? n / b : -1.0);
 
   ChildProcess open({probe, "--skin", skin.string(), "--layout", "bench.xml"}, xvfb.environment());
   bool ready = false;
