@@ -1,9 +1,12 @@
 # vireo_library(NAME DIR DEPS...): a static library of every .cpp in DIR
 # (not recursing; main.cpp, a program's entry, is left out), so adding a
-# source file needs no edit here.
+# source file needs no edit here. Files whose name holds "gtk" are left out
+# too: they go into the folder's GTK library (vireo_gtk_library), so that
+# everything else links without GTK.
 function(vireo_library name dir)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX ".*/[^/]*gtk[^/]*\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -11,6 +14,19 @@ function(vireo_library name dir)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# vireo_gtk_library(NAME DIR DEPS...): the files of DIR whose name holds "gtk".
+function(vireo_gtk_library name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*gtk*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()

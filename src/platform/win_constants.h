@@ -70,15 +70,119 @@ constexpr DWORD WAIT_OBJECT_0 = 0;
 constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
+// A window's handle: the platform's message window of the toolkit window.
+using HWND = std::uint64_t;
+using LONG = std::int32_t;
+
+struct RECT {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+};
+struct POINT {
+  LONG x = 0;
+  LONG y = 0;
+};
+struct SIZE {
+  LONG cx = 0;
+  LONG cy = 0;
+};
+
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_COPYDATA = 0x004A;
+constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
+
+// WM_SIZE kinds (wParam).
+constexpr WPARAM SIZE_RESTORED = 0;
+constexpr WPARAM SIZE_MINIMIZED = 1;
+constexpr WPARAM SIZE_MAXIMIZED = 2;
+
+// WM_SYSCOMMAND commands (wParam).
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_RESTORE = 0xF120;
 
 // Show commands.
 constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+
+// Window styles.
+constexpr UINT WS_OVERLAPPED = 0x00000000u;
+constexpr UINT WS_POPUP = 0x80000000u;
+constexpr UINT WS_CHILD = 0x40000000u;
+constexpr UINT WS_MINIMIZE = 0x20000000u;
+constexpr UINT WS_VISIBLE = 0x10000000u;
+constexpr UINT WS_CLIPSIBLINGS = 0x04000000u;
+constexpr UINT WS_CLIPCHILDREN = 0x02000000u;
+constexpr UINT WS_MAXIMIZE = 0x01000000u;
+constexpr UINT WS_BORDER = 0x00800000u;
+constexpr UINT WS_CAPTION = 0x00C00000u;
+constexpr UINT WS_SYSMENU = 0x00080000u;
+constexpr UINT WS_THICKFRAME = 0x00040000u;
+constexpr UINT WS_MINIMIZEBOX = 0x00020000u;
+constexpr UINT WS_MAXIMIZEBOX = 0x00010000u;
+constexpr UINT WS_OVERLAPPEDWINDOW = 0x00CF0000u;
+constexpr UINT UI_WNDSTYLE_FRAME = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
+constexpr UINT UI_WNDSTYLE_DIALOG = WS_VISIBLE | WS_POPUP | WS_SYSMENU | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+// Extended window styles.
+constexpr UINT WS_EX_TOPMOST = 0x00000008u;
+constexpr UINT WS_EX_TRANSPARENT = 0x00000020u;
+constexpr UINT WS_EX_TOOLWINDOW = 0x00000080u;
+constexpr UINT WS_EX_WINDOWEDGE = 0x00000100u;
+constexpr UINT WS_EX_LAYERED = 0x00080000u;
+constexpr UINT WS_EX_NOACTIVATE = 0x08000000u;
+
+// Window class styles.
+constexpr UINT CS_VREDRAW = 0x0001u;
+constexpr UINT CS_HREDRAW = 0x0002u;
+constexpr UINT CS_DBLCLKS = 0x0008u;
+constexpr UINT CS_SAVEBITS = 0x0800u;
+
+// SetWindowPos flags and places in the stacking order.
+constexpr UINT SWP_NOSIZE = 0x0001u;
+constexpr UINT SWP_NOMOVE = 0x0002u;
+constexpr UINT SWP_NOZORDER = 0x0004u;
+constexpr UINT SWP_NOREDRAW = 0x0008u;
+constexpr UINT SWP_NOACTIVATE = 0x0010u;
+constexpr UINT SWP_SHOWWINDOW = 0x0040u;
+constexpr UINT SWP_HIDEWINDOW = 0x0080u;
+constexpr HWND HWND_TOP = 0;
+
+// Dialog results (close codes).
+constexpr UINT IDOK = 1;
+constexpr UINT IDCANCEL = 2;
 
 // MoveFileEx flags.
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;

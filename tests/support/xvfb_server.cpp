@@ -1,0 +1,110 @@
+#include "support/xvfb_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ipc/child_process.h"
+
+extern char** environ;
+
+namespace vireo::testing {
+namespace {
+
+std::uint32_t bigEndian32(const std::string& b, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+         (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint8_t(b[at + 3]);
+}
+
+}  // namespace
+
+XvfbServer::XvfbServer(int width, int height) {
+  char pattern[] = "/tmp/vireo-xvfb-XXXXXX";
+  if (!mkdtemp(pattern)) return;
+  folder_ = pattern;
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  // A copy without close-on-exec is the one Xvfb inherits.
+  const int inherited = dup(pipeFds[1]);
+  const std::string fd = std::to_string(inherited);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", screen, "-fbdir", folder_,
+                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  close(inherited);
+  close(pipeFds[1]);
+  std::string number;
+  pollfd p{pipeFds[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c;
+    if (read(pipeFds[0], &c, 1) != 1) break;
+    if (c == '\n') break;
+    number.push_back(c);
+  }
+  close(pipeFds[0]);
+  if (!number.empty()) display_ = std::atoi(number.c_str());
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+}
+
+std::vector<std::string> XvfbServer::environment() const {
+  return {"DISPLAY=" + display(), "WAYLAND_DISPLAY=", "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1",
+          "DBUS_SESSION_BUS_ADDRESS=disabled:", "GDK_BACKEND=x11"};
+}
+
+std::uint32_t XvfbServer::pixel(int x, int y) const {
+  // The frame buffer file is an XWD image: a big-endian header, a colour map,
+  // then the pixels (32 bits each at depth 24, in the server's byte order).
+  std::ifstream in(folder_ + "/Xvfb_screen0", std::ios::binary);
+  std::string header(100, '\0');
+  if (!in.read(header.data(), 100)) return 0xFFFFFFFF;
+  const std::uint32_t headerSize = bigEndian32(header, 0);
+  const std::uint32_t width = bigEndian32(header, 16), height = bigEndian32(header, 20);
+  const std::uint32_t byteOrder = bigEndian32(header, 28), bitsPerPixel = bigEndian32(header, 44);
+  const std::uint32_t bytesPerLine = bigEndian32(header, 48), colours = bigEndian32(header, 76);
+  if (x < 0 || y < 0 || std::uint32_t(x) >= width || std::uint32_t(y) >= height || bitsPerPixel != 32) return 0xFFFFFFFF;
+  in.seekg(headerSize + colours * 12 + std::uint64_t(y) * bytesPerLine + std::uint64_t(x) * 4);
+  unsigned char p[4];
+  if (!in.read(reinterpret_cast<char*>(p), 4)) return 0xFFFFFFFF;
+  const std::uint32_t value = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24)
+                                             : (std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+  return value & 0xFFFFFF;
+}
+
+std::string outputOf(std::vector<std::string> argv, const std::vector<std::string>& environment) {
+  ChildProcess child(std::move(argv), environment);
+  std::string out;
+  while (auto line = child.readLine(10000)) out += *line + "\n";
+  child.wait(5000);
+  return out;
+}
+
+}  // namespace vireo::testing
