@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui/toolkit/attribute_text.h"
 #include "ui/toolkit/image_cache.h"
 #include "ui/toolkit/markup_text.h"
 #include "ui/toolkit/paint_manager_ui.h"
+#include "ui/toolkit/text_wrap.h"
 #include "utility/ustring.h"
 
 namespace DuiLib {
@@ -61,20 +63,13 @@ void paintPart(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double
   cairo_surface_destroy(part);
 }
 
-// Builds the Pango layout of a text for a rectangle of `width` pixels.
-PangoLayout* makeLayout(cairo_t* cr, CPaintManagerUI* manager, const std::wstring& text, UiColor color, int font,
-                        unsigned style, bool markup, int width) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  const TFontInfo* info = manager ? manager->getFont(font) : nullptr;
-  static const TFontInfo fallback(L"", 12, false, false, false);
-  if (!info) info = &fallback;
-  pango_layout_set_font_description(layout, info->description());
-
-  MarkupText parsed = markup ? parseMarkup(text) : MarkupText{text, {}};
+// Puts the text and its styled spans into the layout; returns the UTF-8
+// byte offset of every character (and of the end).
+std::vector<int> setStyledText(PangoLayout* layout, CPaintManagerUI* manager, const TFontInfo& info,
+                               const MarkupText& parsed, UiColor color) {
   std::string utf8 = utility::ustring::wideToUtf8(parsed.text);
   pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
 
-  // Character offsets to byte offsets of the UTF-8 text.
   std::vector<int> byteAt(parsed.text.size() + 1, 0);
   for (size_t i = 0, bytes = 0; i < parsed.text.size(); ++i) {
     byteAt[i] = static_cast<int>(bytes);
@@ -83,7 +78,7 @@ PangoLayout* makeLayout(cairo_t* cr, CPaintManagerUI* manager, const std::wstrin
     byteAt[i + 1] = static_cast<int>(bytes);
   }
   PangoAttrList* attrs = pango_attr_list_new();
-  if (info->underline()) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (info.underline()) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   auto insert = [&](PangoAttribute* a, const MarkupSpan& s) {
     a->start_index = static_cast<guint>(byteAt[s.begin]);
     a->end_index = static_cast<guint>(byteAt[s.end]);
@@ -107,9 +102,29 @@ PangoLayout* makeLayout(cairo_t* cr, CPaintManagerUI* manager, const std::wstrin
   }
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
+  return byteAt;
+}
+
+// Builds the Pango layout of a text for a rectangle of `width` pixels.
+PangoLayout* makeLayout(cairo_t* cr, CPaintManagerUI* manager, const std::wstring& text, UiColor color, int font,
+                        unsigned style, bool markup, int width) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  const TFontInfo* info = manager ? manager->getFont(font) : nullptr;
+  static const TFontInfo fallback(L"", 12, false, false, false);
+  if (!info) info = &fallback;
+  pango_layout_set_font_description(layout, info->description());
+
+  MarkupText parsed = markup ? parseMarkup(text) : MarkupText{text, {}};
+  std::vector<int> byteAt = setStyledText(layout, manager, *info, parsed, color);
+  const bool wrap = (style & DT_WORDBREAK) && !(style & DT_SINGLELINE);
+  if (wrap && width > 0) {
+    // The lines are cut here (spaces at a cut hang); Pango's own wrapping
+    // below then finds nothing left to wrap.
+    std::vector<LineCut> cuts = lineCutsForWidth(layout, byteAt, width);
+    if (!cuts.empty()) setStyledText(layout, manager, *info, applyLineCuts(parsed, cuts), color);
+  }
 
   const bool hasBreaks = parsed.text.find(L'\n') != std::wstring::npos;
-  const bool wrap = (style & DT_WORDBREAK) && !(style & DT_SINGLELINE);
   if ((style & DT_SINGLELINE) && !hasBreaks) pango_layout_set_single_paragraph_mode(layout, TRUE);
   if (width > 0 && (wrap || (style & DT_END_ELLIPSIS))) {
     pango_layout_set_width(layout, width * PANGO_SCALE);
