@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/code_pages.h"
@@ -177,6 +180,69 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   for (const auto& entry : std::filesystem::directory_iterator(sandbox.registryHost())) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
+}
+
+// inotify's count of reads of one file while it is watched.
+class FileReads {
+ public:
+  explicit FileReads(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    watch_ = inotify_add_watch(fd_, path.c_str(), IN_ACCESS);
+  }
+  ~FileReads() { close(fd_); }
+  bool watching() const { return fd_ >= 0 && watch_ >= 0; }
+  int count() {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        if (event->mask & IN_ACCESS) ++reads_;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return reads_;
+  }
+
+ private:
+  int fd_;
+  int watch_ = -1;
+  int reads_ = 0;
+};
+
+// Lookups use the store as it was last read until the file changes, by this
+// process, another one or a person's editor.
+TEST_F(RegistryTest, TheStoreIsReadAgainOnlyWhenItChanged) {
+  writeHostFile(file, "[Software\\zk\\varedori]\n\"pcid\"=\"first\"\n");
+  FileReads reads(file);
+  ASSERT_TRUE(reads.watching());
+  std::wstring v;
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"PCID", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"first");
+  const int firstRead = reads.count();  // drained after each lookup: inotify merges repeats
+  EXPECT_GE(firstRead, 1);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);
+    ASSERT_EQ(reg::keyExists(HKCU, L"software\\ZK"), ERROR_SUCCESS);
+    EXPECT_EQ(reads.count(), firstRead) << "lookup " << i << " read the unchanged store again";
+  }
+
+  // Edited in place (same file, same size): seen at the next lookup.
+  {
+    std::ofstream edit(file, std::ios::binary | std::ios::in | std::ios::out);
+    edit.seekp(static_cast<std::streamoff>(std::string("[Software\\zk\\varedori]\n\"pcid\"=\"").size()));
+    edit << "again";
+  }
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"again");
+
+  // Replaced by another process's write.
+  auto probe = platform::Process::start(
+      vireo::testing::probeCommand(L"regwrite \"Software\\zk\\varedori\" 1 other"));
+  ASSERT_TRUE(probe);
+  ASSERT_EQ(probe->wait(60000), WAIT_OBJECT_0);
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"other-0", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"other-0 value");
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"again");
 }
 
 }  // namespace
