@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "platform/processes.h"
 #include "platform/registry_store.h"
 #include "probe_support.h"
+#include "support/file_events.h"
 
 namespace {
 
@@ -182,47 +181,21 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   }
 }
 
-// inotify's count of reads of one file while it is watched.
-class FileReads {
- public:
-  explicit FileReads(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    watch_ = inotify_add_watch(fd_, path.c_str(), IN_ACCESS);
-  }
-  ~FileReads() { close(fd_); }
-  bool watching() const { return fd_ >= 0 && watch_ >= 0; }
-  int count() {
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
-      for (char* p = buffer; p < buffer + n;) {
-        auto* event = reinterpret_cast<inotify_event*>(p);
-        if (event->mask & IN_ACCESS) ++reads_;
-        p += sizeof(inotify_event) + event->len;
-      }
-    }
-    return reads_;
-  }
-
- private:
-  int fd_;
-  int watch_ = -1;
-  int reads_ = 0;
-};
-
 // Lookups use the store as it was last read until the file changes, by this
 // process, another one or a person's editor.
 TEST_F(RegistryTest, TheStoreIsReadAgainOnlyWhenItChanged) {
   writeHostFile(file, "[Software\\zk\\varedori]\n\"pcid\"=\"first\"\n");
-  FileReads reads(file);
+  vireo::testing::FileEvents reads(file);
   ASSERT_TRUE(reads.watching());
   std::wstring v;
   ASSERT_EQ(reg::readValue(HKCU, kKey, L"PCID", v), ERROR_SUCCESS);
   EXPECT_EQ(v, L"first");
-  const int firstRead = reads.count();  // drained after each lookup: inotify merges repeats
+  const int firstRead = reads.reads();  // drained after each lookup: inotify merges repeats
   EXPECT_GE(firstRead, 1);
   for (int i = 0; i < 20; ++i) {
     ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);
     ASSERT_EQ(reg::keyExists(HKCU, L"software\\ZK"), ERROR_SUCCESS);
-    EXPECT_EQ(reads.count(), firstRead) << "lookup " << i << " read the unchanged store again";
+    EXPECT_EQ(reads.reads(), firstRead) << "lookup " << i << " read the unchanged store again";
   }
 
   // Edited in place (same file, same size): seen at the next lookup.
