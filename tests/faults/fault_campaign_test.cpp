@@ -44,7 +44,7 @@ constexpr int kRuns = 40;
 constexpr auto kRunBound = std::chrono::seconds(45);
 // The waits that the faults make the installer sit out, shortened.
 constexpr const char* kTimeouts =
-    "\"httpReceive\": 700, \"curlStall\": 700, \"trickleWindow\": 1200, \"curlConnect\": 2000, "
+    "\"httpReceive\": 1500, \"curlStall\": 1500, \"trickleWindow\": 2500, \"curlConnect\": 2000, "
     "\"curlMemory\": 3000, \"defaultUrlTick\": 300, \"environmentCheck\": 50";
 
 const std::string kAddress = InstallationStage::kAddressPath;

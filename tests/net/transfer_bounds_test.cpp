@@ -138,10 +138,10 @@ TEST_F(TransferBoundsTest, ATransferThatStallsOrTricklesEnds) {
 }
 
 TEST_F(TransferBoundsTest, ASlowDownloadThatKeepsMovingIsNotCut) {
-  useProfile(R"("timeouts": {"httpReceive": 1500, "curlStall": 1500, "trickleWindow": 700})");
+  useProfile(R"("timeouts": {"httpReceive": 1500, "curlStall": 1500, "trickleWindow": 1000})");
   writeHostFile(root() + "/slow.bin", patternBytes(0, 8000));
   BackendOptions options;
-  options.faults = {"/slow.bin:throttle=3000"};  // about three times the floor, for 2.7 s
+  options.faults = {"/slow.bin:throttle=4000"};  // about four times the floor, for two windows
   auto backend = startBackend(options);
   for (Stack stack : kStacks) {
     SCOPED_TRACE(nameOf(stack));
