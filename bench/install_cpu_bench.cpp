@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   double total = 0;
   int measured = 0;
   for (int run = 1; run <= runs; ++run) {
-    vireo::testing::InstallationStage stage({.https = true});
+    vireo::testing::InstallationStage stage({.https = true, .timeouts = ""});
     if (!stage.ready()) {
       std::printf("%4d the stand-in back end did not start\n", run);
       return 1;
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
     total += installer->cpuSeconds();
     ++measured;
   }
-  if (measured) std::printf("mean CPU of an installation: %.3f s (%d runs)\n", total / measured, measured);
+  if (measured) {
+    std::printf("mean CPU of an installation: %.3f s (%d runs)\n", total / measured, measured);
+  }
   return measured == runs ? 0 : 1;
 }

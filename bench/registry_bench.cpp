@@ -36,8 +36,8 @@ int writeStore(const std::string& file, std::size_t bytes) {
   while (text.size() < bytes) {
     text += "\n[Software\\Vendor\\Product\\Item" + std::to_string(keys) + "]\n";
     for (int v = 0; v < kValuesPerKey; ++v) {
-      text += "\"Value" + std::to_string(v) + "\"=\"" + std::string(48, static_cast<char>('a' + v)) +
-              std::to_string(keys) + "\"\n";
+      const std::string data = std::string(48, static_cast<char>('a' + v)) + std::to_string(keys);
+      text += "\"Value" + std::to_string(v) + "\"=\"" + data + "\"\n";
     }
     ++keys;
   }

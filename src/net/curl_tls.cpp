@@ -53,14 +53,15 @@ X509_STORE* loadStore(const std::string& trusted) {
 }
 
 // One store per trustedCA file (tests change the profile within one
-// process); kept for the life of the process. Verification only reads it.
+// process); kept for the life of the process, never destroyed (a handshake
+// on a thread let go at teardown may still use it). Verification only reads it.
 X509_STORE* sharedStore() {
   static std::mutex mutex;
-  static std::map<std::string, X509_STORE*> stores;
+  static auto* stores = new std::map<std::string, X509_STORE*>;
   const auto& trustedCA = platform::machineProfile().trustedCA;
   const std::string trusted = trustedCA ? *trustedCA : std::string();
   std::lock_guard<std::mutex> lock(mutex);
-  X509_STORE*& store = stores[trusted];
+  X509_STORE*& store = (*stores)[trusted];
   if (!store) store = loadStore(trusted);
   return store;
 }

@@ -110,7 +110,8 @@ bool CHttpDownload2FileSink::onHttpData(const char* data, std::uint32_t length) 
   if (cancel_.load()) return false;
   if (completeAlready_) return true;
   if (static_cast<std::uint64_t>(received_) + length > sizeLimit_) {
-    VLOG(L"the body passes the size limit of %llu bytes", static_cast<unsigned long long>(sizeLimit_));
+    VLOG(L"the body passes the size limit of %llu bytes",
+         static_cast<unsigned long long>(sizeLimit_));
     return false;
   }
   received_ += length;

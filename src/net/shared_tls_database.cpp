@@ -104,9 +104,10 @@ GTlsDatabase* loadTrusted(const std::string& file) {
 namespace net {
 
 GTlsDatabase* sharedTlsDatabase() {
-  // One per trustedCA file: tests change the profile within one process.
+  // One per trustedCA file (tests change the profile within one process);
+  // never destroyed: a session on a thread let go at teardown may use it.
   static std::mutex mutex;
-  static std::map<std::string, GTlsDatabase*> databases;
+  static auto* databases = new std::map<std::string, GTlsDatabase*>;
   static GTlsDatabase* system = nullptr;     // glib-networking's, kept before it is replaced
   static GTlsDatabase* madeDefault = nullptr;
   const auto& trustedCA = platform::machineProfile().trustedCA;
@@ -116,7 +117,7 @@ GTlsDatabase* sharedTlsDatabase() {
   if (!system) system = g_tls_backend_get_default_database(backend);
   if (!system) return nullptr;
 
-  GTlsDatabase*& database = databases[trusted];
+  GTlsDatabase*& database = (*databases)[trusted];
   if (!database) {
     database = G_TLS_DATABASE(g_object_new(vireo_tls_database_get_type(), nullptr));
     delegatesOf(database) = {system, trusted.empty() ? nullptr : loadTrusted(trusted)};

@@ -168,7 +168,8 @@ ZKCurlDownloader::ProgressContext ZKCurlDownloader::makeContext(const char* logN
   context.cancel = cancel_;
   context.stop = stop_;
   context.logName = logName;
-  context.pace = net::TransferPace::forDownloads(platform::scaledWaitMs("curlStall", net::kCurlStallMs));
+  context.pace =
+      net::TransferPace::forDownloads(platform::scaledWaitMs("curlStall", net::kCurlStallMs));
   return context;
 }
 

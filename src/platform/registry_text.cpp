@@ -177,7 +177,8 @@ StoreIndex::StoreIndex(std::string_view text) {
       continue;
     }
     StoredKey& key = root_.keys[current];
-    auto [slot, added] = values_.try_emplace(valueSlot(currentFolded, value.name), key.values.size());
+    auto [slot, added] =
+        values_.try_emplace(valueSlot(currentFolded, value.name), key.values.size());
     if (added) {
       key.values.push_back(std::move(value));
     } else {

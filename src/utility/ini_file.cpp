@@ -210,7 +210,9 @@ void setValue(S& text, std::size_t start, const S& section, const S& key, const 
   }
   if (header == lines.size()) {
     S addition;
-    if (text.size() > start && text.back() != unit<S>('\n')) addition += terminatorFor(text, lineEnd);
+    if (text.size() > start && text.back() != unit<S>('\n')) {
+      addition += terminatorFor(text, lineEnd);
+    }
     addition += unit<S>('[');
     addition += section;
     addition += unit<S>(']');

@@ -195,7 +195,8 @@ TEST_F(HttpDownloaderTest, AResumedFileThatIsCompleteAlreadyIsTakenAsItIs) {
   LogCapture log;
   CHttpDownloader downloader;
   RecordingProgress progress;
-  ASSERT_TRUE(downloader.download2file(fileUrl(*backend), windowsFile("done.bin"), &progress, true));
+  ASSERT_TRUE(
+      downloader.download2file(fileUrl(*backend), windowsFile("done.bin"), &progress, true));
   EXPECT_EQ(readHostFile(hostFile("done.bin")), patternBytes(0, kFileSize));
   EXPECT_TRUE(log.has(kFileSink, L"the file is complete already (1000000 bytes)"));
   EXPECT_TRUE(progress.calls().empty());

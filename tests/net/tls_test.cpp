@@ -124,7 +124,9 @@ TEST_F(TlsTest, TheTrustStoreIsReadOncePerStack) {
   using vireo::testing::FileEvents;
   FileEvents bundle(bundlePath, FileEvents::kThisProcess);
   FileEvents trusted(certs_.caCertificate, FileEvents::kThisProcess);
-  if (!bundle.watching()) GTEST_SKIP() << "telling this process's opens from others' needs fanotify (root)";
+  if (!bundle.watching()) {
+    GTEST_SKIP() << "telling this process's opens from others' needs fanotify (root)";
+  }
   ASSERT_TRUE(trusted.watching());
 
   const std::function<bool()> stacks[] = {

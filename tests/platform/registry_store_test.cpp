@@ -201,7 +201,8 @@ TEST_F(RegistryTest, TheStoreIsReadAgainOnlyWhenItChanged) {
   // Edited in place (same file, same size): seen at the next lookup.
   {
     std::ofstream edit(file, std::ios::binary | std::ios::in | std::ios::out);
-    edit.seekp(static_cast<std::streamoff>(std::string("[Software\\zk\\varedori]\n\"pcid\"=\"").size()));
+    const std::string before = "[Software\\zk\\varedori]\n\"pcid\"=\"";
+    edit.seekp(static_cast<std::streamoff>(before.size()));
     edit << "again";
   }
   ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);

@@ -13,8 +13,8 @@ FileEvents::FileEvents(const std::string& path, Scope scope) : scope_(scope) {
     watching_ = fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS) >= 0;
   } else {
     fd_ = fanotify_init(FAN_CLASS_NOTIF | FAN_NONBLOCK | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
-    watching_ = fd_ >= 0 &&
-                fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN | FAN_ACCESS, AT_FDCWD, path.c_str()) == 0;
+    watching_ = fd_ >= 0 && fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN | FAN_ACCESS, AT_FDCWD,
+                                          path.c_str()) == 0;
   }
 }
 
