@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,7 +103,8 @@ int InstallerProcess::wait(std::chrono::milliseconds limit) {
   if (exitCode_ != -1) return exitCode_;
   auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
+  struct rusage usage = {};
+  while (wait4(pid_, &status, WNOHANG, &usage) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid_, SIGKILL);  // our own child, hung
       waitpid(pid_, &status, 0);
@@ -111,12 +113,22 @@ int InstallerProcess::wait(std::chrono::milliseconds limit) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
   return exitCode_;
 }
 
 void InstallerProcess::terminate() {
   if (pid_ > 0 && exitCode_ == -1) kill(pid_, SIGTERM);
+}
+
+void InstallerProcess::killNow() {
+  if (pid_ <= 0 || exitCode_ != -1) return;
+  kill(pid_, SIGKILL);  // our own child
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  exitCode_ = -3;
 }
 
 std::string InstallerProcess::logPath() const {

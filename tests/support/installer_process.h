@@ -41,6 +41,10 @@ class InstallerProcess {
   // The exit code; -2 when it did not end within the limit (it is then killed).
   int wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
   void terminate();  // SIGTERM, as a logout does
+  void killNow();    // SIGKILL, as a crash or the task manager does; waits for the end
+  // User and system CPU the process (and the children it waited for) used,
+  // known once it has ended.
+  double cpuSeconds() const { return cpuSeconds_; }
   pid_t pid() const { return pid_; }
 
   std::string logPath() const;
@@ -58,6 +62,7 @@ class InstallerProcess {
   std::vector<std::string> environment_;
   pid_t pid_ = -1;
   int exitCode_ = -1;
+  double cpuSeconds_ = 0;
 };
 
 }  // namespace vireo::testing
