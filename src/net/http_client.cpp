@@ -8,7 +8,7 @@
 #include "net/receive_watchdog.h"
 #include "net/soup_handle.h"
 #include "net/wininet_errors.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "utility/log.h"
 #include "utility/ustring.h"
 
@@ -142,7 +142,7 @@ void CHttpClient::beginRequest(Request& request) {
     if (isCancelRequested()) g_cancellable_cancel(request.cancellable);
   }
   request.watchdog = std::make_unique<net::ReceiveWatchdog>(
-      request.cancellable, platform::scaledWaitMs("httpReceive", kReceiveTimeoutMs));
+      request.cancellable, platform::waitMs(platform::Timeout::httpReceive));
 }
 
 void CHttpClient::endRequest(Request& request) {

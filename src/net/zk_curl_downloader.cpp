@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/ustring.h"
@@ -23,8 +24,6 @@ const char* const kUserAgent =
     "User-Agent: Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/69.0.2228.0 Safari/537.36";
 
-constexpr std::uint32_t kConnectTimeoutMs = 8000;
-constexpr std::uint32_t kMemoryTimeoutMs = 8000;
 constexpr long kMaxFileRedirects = 5;
 constexpr curl_off_t kMaxFileSpeed = 0x1400000;  // 20 MiB/s
 constexpr std::uint32_t kReportIntervalMs = 1000;
@@ -145,9 +144,9 @@ bool ZKCurlDownloader::downloadMemory(const std::string& url, std::string& respo
   setCommonOptions(curl, context);
   setHeaders(handle, kFormContentType, extraHeaders);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(platform::scaledWaitMs("curlConnect", kConnectTimeoutMs)));
+                   static_cast<long>(platform::waitMs(platform::Timeout::curlConnect)));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(platform::scaledWaitMs("curlMemory", kMemoryTimeoutMs)));
+                   static_cast<long>(platform::waitMs(platform::Timeout::curlMemory)));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   return performIntoMemory("ZKCurlDownloader::downloadMemory", curl, buffer, response);
 }
@@ -175,7 +174,7 @@ bool ZKCurlDownloader::postRequest(const std::string& body, std::string& respons
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, utf8Body.data());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(utf8Body.size()));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(platform::scaledWaitMs("curlConnect", kConnectTimeoutMs)));
+                   static_cast<long>(platform::waitMs(platform::Timeout::curlConnect)));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   return performIntoMemory("ZKCurlDownloader::postRequest", curl, buffer, response);
 }

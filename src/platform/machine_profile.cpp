@@ -206,19 +206,17 @@ void readServices(Reader& r, const Value& v, ServiceSpec& s) {
 
 void readTimeouts(Reader& r, const Value& v, MachineProfile& p) {
   if (!r.object(v, "timeouts")) return;
-  const auto& known = knownTimeoutNames();
   for (auto& m : v.GetObject()) {
-    std::string name = m.name.GetString();
+    std::string name(m.name.GetString(), m.name.GetStringLength());
     std::string k = "timeouts." + name;
-    bool isKnown = false;
-    for (const auto& n : known) isKnown = isKnown || n == name;
-    if (!isKnown) {
+    std::optional<Timeout> id = timeoutNamed(name);
+    if (!id) {
       r.fail(k, "unknown time-out");
       return;
     }
     auto ms = r.unsignedNumber(m.value, k);
     if (!ms) return;
-    p.timeouts.emplace_back(name, *ms);
+    p.timeouts.emplace_back(*id, *ms);
   }
 }
 
@@ -293,27 +291,6 @@ void readTop(Reader& r, const std::string& name, const Value& v, MachineProfile&
 
 }  // namespace
 
-const std::vector<std::string>& knownTimeoutNames() {
-  static const std::vector<std::string> names = {
-      "installerWait",       // the full installer's process (180 s)
-      "reporterWake",        // the reporter's periodic wake-up (300 s)
-      "reporterStop",        // the reporter thread at shutdown (5 s)
-      "curlConnect",         // libcurl connection limit (8 s)
-      "curlMemory",          // libcurl GET into memory, total (8 s)
-      "httpReceive",         // the second stack's receive time-out (15 s)
-      "defaultUrlTick",      // the default-address timer's period (1 s)
-      "threadStop",          // model threads at teardown (1 s)
-      "downloaderCancel",    // the second stack's cancel wait (2 s)
-      "identityMutex",       // bound for the identity mutex retries
-      "taskkillWait",        // ending a process by name (2 s)
-      "consoleInstallWait",  // the emulator console's package install (120 s)
-      "environmentCheck",    // minimum duration of the environment check (1 s)
-      "noNetworkRetry",      // pause before a repeated no-network answer (1 s)
-      "exitPause",           // the pause before the process ends (1 s)
-  };
-  return names;
-}
-
 bool parseMachineProfile(const std::string& text, const std::string& file,
                          MachineProfile& out, std::string& error) {
   rapidjson::Document doc;
@@ -373,11 +350,12 @@ void loadMachineProfileFromEnvironment() {
   installMachineProfile(std::move(p));
 }
 
-std::uint32_t scaledWaitMs(const char* name, std::uint32_t defaultMs) {
+std::uint32_t waitMs(Timeout id) {
   const MachineProfile& p = machineProfile();
-  for (const auto& [n, ms] : p.timeouts) {
-    if (n == name) return ms;
+  for (const auto& [named, ms] : p.timeouts) {
+    if (named == id) return ms;
   }
+  const std::uint32_t defaultMs = timeoutRow(id).defaultMs;
   if (p.timeScale) {
     double scaled = defaultMs * *p.timeScale;
     if (scaled < 1) return 1;

@@ -7,7 +7,7 @@
 #include "config/services.h"
 #include "net/zk_curl_downloader.h"
 #include "platform/clock.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "report/batch_document.h"
 #include "report/upload_signature.h"
 #include "utility/log.h"
@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char* kThreadFunction = "ZKReporter::_threadReport";
-constexpr std::uint32_t kWakeEveryMs = 300000;
-constexpr std::uint32_t kStopWaitMs = 5000;
 constexpr std::uint32_t kWakeAtPending = 3;
 constexpr std::size_t kLongestEmptyBody = 5;  // "[]" and nothing more
 
@@ -91,7 +89,7 @@ void ZKReporter::stop() {
   stopFlag_ = true;
   wake_.set();
   thread_.requestStop();
-  if (!thread_.stop(platform::scaledWaitMs("reporterStop", kStopWaitMs))) {
+  if (!thread_.stop(platform::waitMs(platform::Timeout::reporterStop))) {
     abandonUpload_ = true;
     VLOG(L"report thread still busy, its upload is lost");
   }
@@ -108,7 +106,7 @@ void ZKReporter::_threadReport() {
   if (stopFlag_ && pendingCount() == 0) return;
   for (;;) {
     VLOG(L"waitfor event");
-    wake_.wait(platform::scaledWaitMs("reporterWake", kWakeEveryMs));
+    wake_.wait(platform::waitMs(platform::Timeout::reporterWake));
     VLOG(L"event comming");
     // Read before the queue is taken: a batch taken after stop() was called
     // holds everything reported before it, so it is the last one.

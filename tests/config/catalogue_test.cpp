@@ -13,7 +13,7 @@ using vireo::testing::Sandbox;
 class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config().edition = 3;
+    config().edition = Edition::Vireo9;
     config().packagePath.clear();
   }
   void TearDown() override {
@@ -47,7 +47,7 @@ TEST_F(CatalogueTest, EveryEditionHasItsRow) {
        L"Software\\Halvard2\\varedori", L""},
   };
   for (const auto& r : rows) {
-    config().edition = r.edition;
+    config().edition = static_cast<Edition>(r.edition);
     SCOPED_TRACE(r.edition);
     EXPECT_EQ(config().getPlayerName(), r.name);
     EXPECT_EQ(config().getInstallSubDir(), r.subDir);
@@ -83,7 +83,7 @@ TEST_F(CatalogueTest, ProfileServicesReplaceTheDefaultsOneByOne) {
   EXPECT_EQ(s.analytics, config::kDefaultAnalytics);
   EXPECT_EQ(s.chat, config::kDefaultChat);
 
-  config().edition = 2;
+  config().edition = Edition::Vireo64;
   EXPECT_EQ(config().getDefaultInstallerUrl(), L"https://127.0.0.1:8443/download/release/zkinst64.exe");
   EXPECT_EQ(config().getPlayerUrlAddress(), L"https://127.0.0.1:8443/zk/tallisex");
   EXPECT_EQ(config().getHomePage(), L"https://127.0.0.1:9443/") << "the given scheme is kept";

@@ -25,6 +25,7 @@
 #include "platform/event_loop.h"
 #include "platform/machine_profile.h"
 #include "support/backend_process.h"
+#include "support/model_notifications.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
 #include "utility/log_capture.h"
@@ -98,10 +99,12 @@ class GameConfigTest : public ::testing::Test {
     if (model_) return *model_;
     model_ = BXDownloaderModel::getInstance();
     model_->writeIconFromPng = image::writeIconFromPngFile;
-    model_->notify.onAppInfo = [this](const std::wstring& background, const std::wstring& icon,
-                                      const std::wstring& name) {
+    BXDownloaderModel::Notifications slots = vireo::testing::quietNotifications();
+    slots.onAppInfo = [this](const std::wstring& background, const std::wstring& icon,
+                             const std::wstring& name) {
       appInfo_.push_back({background, icon, name});
     };
+    EXPECT_TRUE(model_->setNotifications(std::move(slots)));
     model_->setInstallPath(kInstallDir);
     return *model_;
   }

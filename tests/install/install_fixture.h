@@ -23,6 +23,7 @@
 #include "report/zk_reporter.h"
 #include "standins/standin_fixture.h"
 #include "support/backend_process.h"
+#include "support/model_notifications.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
 #include "utility/log_capture.h"

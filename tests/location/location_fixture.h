@@ -31,11 +31,11 @@ class LocationTest : public ::testing::Test {
  protected:
   void TearDown() override {
     BXDownloaderModel::deleteInstance();
-    ConfigImp::getInstance()->edition = 3;
+    ConfigImp::getInstance()->edition = Edition::Vireo9;
   }
 
   // The machine of this test; call first.
-  void machine(std::vector<SandboxDrive> drives, int edition = 3) {
+  void machine(std::vector<SandboxDrive> drives, Edition edition = Edition::Vireo9) {
     sandbox_ = std::make_unique<utility_tests::ScopedSandbox>(std::move(drives));
     ConfigImp::getInstance()->edition = edition;
     model_ = BXDownloaderModel::getInstance();

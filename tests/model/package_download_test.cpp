@@ -330,8 +330,6 @@ TEST_F(DownloadTest, AnInstallerOnDiskThatFailsItsCheckIsDownloadedAgainFromTheP
 TEST_F(DownloadTest, WithoutAnAddressTheDefaultOneIsUsedAfterTwoTicks) {
   BackendOptions options;
   options.faults = {std::string(kInstallerPath) + ":status=500,once"};
-  if (defaultAddressTimerUsed()) GTEST_SKIP() << "the process's tick counter was used already";
-  defaultAddressTimerUsed() = true;
   serve(options, "\"timeouts\": {\"defaultUrlTick\": 700}");
   serveInstaller();
   // What a failed resolution leaves: no address, the tick count as version.
