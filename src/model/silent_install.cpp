@@ -20,6 +20,7 @@
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/ustring.h"
+#include "utility/window_ipc.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ void BXDownloaderModel::_threadInstallPlayer() {
   VLOG(L"start save config");
   applyGameConfig();
 
+  // The full installer's verdict (11124 or 11125), posted before its process
+  // ended, is handled before the end of the installation.
+  utility::WindowIPC::flushReceived();
   postToUi([this, started] {
     state_ = kStateInstalled;
     notify.onInstallFinished(started);

@@ -28,7 +28,7 @@
 #include "support/model_notifications.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/ustring.h"
 
 namespace gameconfig_tests {
@@ -88,9 +88,7 @@ class GameConfigTest : public ::testing::Test {
   }
 
   void useServices(const std::string& base) {
-    sandbox_.rewriteProfile("\"services\": {\"cdn\": \"" + base + "\", \"api\": \"" + base +
-                            "\", \"analytics\": \"" + std::string(vireo::testing::kClosedService) +
-                            "\", \"web\": \"" + base + "\", \"chat\": \"" + base + "\"}");
+    sandbox_.rewriteProfile(vireo::testing::servicesKey(base, vireo::testing::kClosedService));
     sandbox_.installInProcess();
     setenv("VIREO_PROFILE", sandbox_.profilePath().c_str(), 1);
   }
@@ -167,7 +165,7 @@ class GameConfigTest : public ::testing::Test {
 
   vireo::testing::Sandbox sandbox_{{{'C', ""}, {'D', ""}}};
   std::unique_ptr<BackendProcess> backend_;
-  utility_tests::LogCapture log_;
+  vireo::testing::LogCapture log_;
   std::vector<AppInfo> appInfo_;
 
  private:

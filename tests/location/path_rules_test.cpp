@@ -275,7 +275,8 @@ TEST_F(PathRulesTest, RefusalsOfTheFolderAreReportedToTheAnalyticsService) {
   std::filesystem::create_directories(sandbox_->folder() + "/served");
   vireo::testing::BackendProcess backend(sandbox_->folder() + "/served");
   ASSERT_TRUE(backend.running());
-  sandbox_->rewriteProfile("\"services\": {\"analytics\": \"" + backend.baseUrl() + "\"}");
+  sandbox_->rewriteProfile(
+      vireo::testing::servicesKey(vireo::testing::kClosedService, backend.baseUrl()));
   sandbox_->installInProcess();
 
   ZKReporter* reporter = ZKReporter::getInstance();

@@ -26,7 +26,7 @@
 #include "support/model_notifications.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/ustring.h"
 
 namespace model_tests {
@@ -70,8 +70,8 @@ inline long millisecondsSince(Clock::time_point start) {
 
 // One log capture for the whole program, installed before any thread of the
 // process reporter runs and never swapped while one may log.
-inline utility_tests::LogCapture& processLogCapture() {
-  static utility_tests::LogCapture capture;
+inline vireo::testing::LogCapture& processLogCapture() {
+  static vireo::testing::LogCapture capture;
   return capture;
 }
 
@@ -150,9 +150,7 @@ class ModelTest : public ::testing::Test {
   }
 
   void useProfile(const std::string& services, const std::string& moreProfile = "") {
-    std::string extra = "\"connected\": true, \"services\": {\"cdn\": \"" + services +
-                        "\", \"api\": \"" + services + "\", \"analytics\": \"" + services +
-                        "\", \"web\": \"" + services + "\", \"chat\": \"" + services + "\"}";
+    std::string extra = "\"connected\": true, " + vireo::testing::servicesKey(services);
     if (!moreProfile.empty()) extra += ", " + moreProfile;
     sandbox_.rewriteProfile(extra);
     sandbox_.installInProcess();
@@ -262,7 +260,7 @@ class ModelTest : public ::testing::Test {
 
   Sandbox sandbox_;
   std::unique_ptr<BackendProcess> backend_;
-  utility_tests::LogCapture& log_ = processLogCapture();
+  vireo::testing::LogCapture& log_ = processLogCapture();
   Notified notified_;
   Clock::time_point begin_ = Clock::now();
 
