@@ -23,7 +23,7 @@ void UiDispatcher::create() {
   std::lock_guard<std::mutex> lock(d.lock_);
   if (created.load()) return;
   d.uiThreadId_ = platform::currentThreadId();
-  d.window_ = platform::uiLoop().createWindow(
+  d.window_ = platform::createUiLoop().createWindow(
       [&d](UINT message, WPARAM wParam, LPARAM lParam) { return d.procedure(message, wParam, lParam); });
   created.store(true, std::memory_order_release);
 }

@@ -27,7 +27,8 @@ class UiDispatcher {
   using TimerId = platform::TimerId;
 
   // Creates the dispatcher's message window on the calling thread, which
-  // becomes the UI thread; a second call does nothing.
+  // becomes the UI thread and the UI loop's thread; a second call does
+  // nothing.
   static void create();
 
   // Adds one to the owner's pending count and posts the task. Any thread.

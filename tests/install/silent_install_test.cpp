@@ -234,6 +234,19 @@ TEST_F(EmulatorProcessesTest, ARunningEmulatorIsReportedAtOnce) {
   }
 }
 
+// The check's answer is posted under the model's key: once the model is torn
+// down it never runs, whatever the check thread still does.
+TEST_F(EmulatorProcessesTest, AnEnvironmentResultNeverReachesAModelThatWasTornDown) {
+  int results = 0;
+  BXDownloaderModel::Notifications slots = quietNotifications();
+  slots.onEnvironmentResult = [&](bool) { ++results; };
+  ASSERT_TRUE(model_->setNotifications(std::move(slots)));
+  model_->startEnvironmentCheck();  // answers after its minimum of 1.5 s
+  model_->uninit();
+  runLoopUntil([] { return false; }, 2500);
+  EXPECT_EQ(results, 0);
+}
+
 TEST_F(EmulatorProcessesTest, KillMainExeEndsTheEmulatorAndTheMultiPlayerOnly) {
   platform::Process& emulator = startCopy("varedori.exe");
   platform::Process& multiPlayerEx = startCopy("bxmultiplayerex.exe");

@@ -70,5 +70,35 @@ TEST_F(ModelTest, TheDefaultAddressTickStopsAResolutionThatHangs) {
                              utility::ustring::wideToUtf8(address.version) + ".exe"));
 }
 
+// The window fills all seven slots at once. A set with an empty slot is
+// refused with a line naming it and changes nothing; before any window took
+// them, a slot only says so: no notification can throw on the UI thread.
+TEST_F(ModelTest, NotificationSlotsAreTakenOnlyAsAFullSet) {
+  serve();
+  writeHostFile(hostTarget(), installer());  // reused at once: onDownloadSucceeded, directly
+  BXDownloaderModel& m = *BXDownloaderModel::getInstance();  // no window filled its slots
+  m.setInstallPath(kInstallDir);
+  PlayerAddress address;
+  address.version = utility::ustring::utf8ToWide(kVersion);
+  m.setPlayerAddress(address);
+  ASSERT_NO_THROW(m.realDownloadPlayer());
+  EXPECT_TRUE(
+      logged("BXDownloaderModel::setNotifications", L"onDownloadSucceeded: no window takes it yet"));
+
+  int succeeded = 0;
+  BXDownloaderModel::Notifications partial = vireo::testing::quietNotifications();
+  partial.onDownloadSucceeded = [&] { ++succeeded; };
+  partial.onAppInfo = nullptr;
+  partial.onNetworkUnavailable = nullptr;
+  EXPECT_FALSE(m.setNotifications(partial));
+  EXPECT_TRUE(logged("BXDownloaderModel::setNotifications",
+                     L"notification slots left empty: onAppInfo, onNetworkUnavailable; "
+                     L"none of the new slots is taken"));
+  m.realDownloadPlayer();
+  EXPECT_EQ(succeeded, 0);
+  m.uninit();
+  BXDownloaderModel::deleteInstance();
+}
+
 }  // namespace
 }  // namespace model_tests
