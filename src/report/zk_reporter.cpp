@@ -25,11 +25,14 @@ std::string uploadAddress() {
 }
 
 // postRequest takes its body in the ANSI code page and sends it as UTF-8.
-// The batch is UTF-8 already: hand it over in ANSI so that text beyond ASCII
-// (an openid in Chinese) arrives intact instead of being converted twice.
+// The batch is UTF-8 already: it is handed over in ANSI when that gives back
+// exactly this text (an openid in Chinese); text the code page cannot hold
+// (an emoji, Thai) is escaped instead, so it arrives intact and never as "?".
 std::string bodyForPost(const std::string& utf8Body) {
-  const std::string ansi = utility::ustring::wideToAnsi(utility::ustring::utf8ToWide(utf8Body));
-  return ansi.empty() ? utf8Body : ansi;
+  namespace us = utility::ustring;
+  const std::string ansi = us::wideToAnsi(us::utf8ToWide(utf8Body));
+  if (us::ansiToUtf8(ansi) == utf8Body) return ansi;
+  return report::asciiJson(utf8Body);
 }
 
 }  // namespace
@@ -127,16 +130,19 @@ void ZKReporter::_threadReport() {
 
 bool ZKReporter::stopRequested() const { return stopFlag_ || thread_.isStopping(); }
 
-// Empties the queue into one document; the fillers run here, under the lock.
+// Empties the queue into one document. The fillers run after the lock is
+// left: a filler that takes time (or reports) never holds up a caller.
 std::string ZKReporter::takeBatch(std::uint32_t& eventCount) {
-  std::lock_guard<std::mutex> lock(lock_);
-  eventCount = count_;
-  const report::BatchIdentity identity{contract::kVersion, pcid_, openid_};
-  std::string body =
-      report::buildBatchDocument(queue_, identity, &utility::usystem::createGuidString);
-  queue_.clear();
-  count_ = 0;
-  return body;
+  std::list<report::EventRecord> records;
+  report::BatchIdentity identity;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    eventCount = count_;
+    records.swap(queue_);
+    count_ = 0;
+    identity = {contract::kVersion, pcid_, openid_};
+  }
+  return report::buildBatchDocument(records, identity, &utility::usystem::createGuidString);
 }
 
 void ZKReporter::uploadBatch(const std::string& body, std::uint32_t eventCount) {

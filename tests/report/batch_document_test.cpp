@@ -71,6 +71,13 @@ TEST(BatchDocument, EmptyQueueGivesAnEmptyArrayAndWideTextBecomesUtf8) {
   EXPECT_NE(body.find("\"timestamp\": 0,"), std::string::npos) << body;
 }
 
+TEST(BatchDocument, AsciiJsonEscapesEveryCharacterBeyondAscii) {
+  EXPECT_EQ(report::asciiJson("{\"a\": \"plain\"}"), "{\"a\": \"plain\"}");
+  // 中 (U+4E2D), ก (U+0E01) and an emoji (U+1F600, a surrogate pair).
+  EXPECT_EQ(report::asciiJson("[\"\xe4\xb8\xad\xe0\xb8\x81\xf0\x9f\x98\x80\"]"),
+            "[\"\\u4e2d\\u0e01\\ud83d\\ude00\"]");
+}
+
 TEST(UploadSignature, IsTheLastEightHexDigitsOfTheSigningTextsMd5) {
   // Digests computed independently with md5sum.
   struct Case {
