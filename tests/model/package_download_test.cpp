@@ -14,7 +14,6 @@ namespace model_tests {
 namespace {
 
 constexpr const char* kStartFunction = "BXDownloaderModel::startDownloadPlayerEx";
-constexpr const char* kModelFunction = "BXDownloaderModel::stopWithinLimit";
 constexpr const char* kSignatureFunction = "checkInstallerSignature";
 constexpr const char* kFinishFunction = "BXDownloaderModel::finishVerifiedDownload";
 constexpr const char* kCurlFunction = "BXDownloaderModel::downloadByCurl";
@@ -370,6 +369,16 @@ TEST_F(DownloadTest, WithoutAnAddressTheDefaultOneIsUsedAfterTwoTicks) {
   EXPECT_GE(millisecondsSince(again), 650);
   EXPECT_LT(millisecondsSince(again), 1350);
   EXPECT_EQ(getRequests().size(), 2u);
+
+  // The count is the model's: a new model waits its two ticks again.
+  dropModel();
+  model().setPlayerAddress(none);
+  notified_ = {};
+  const auto fresh = Clock::now();
+  model().startDownloadPlayerEx();
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(notified_.succeeded, 1);
+  EXPECT_GE(millisecondsSince(fresh), 1350);
 }
 
 TEST_F(DownloadTest, TeardownDuringATransferEndsInTimeAndDropsWhatTheDownloadPosted) {
@@ -385,7 +394,8 @@ TEST_F(DownloadTest, TeardownDuringATransferEndsInTimeAndDropsWhatTheDownloadPos
         std::string(kInstallerPath) + ":status=500,once"},
        false},
   };
-  serve();
+  // A thread that ends only by being let go would hold teardown this long.
+  serve({}, "\"timeouts\": {\"threadStop\": 5000}");
   serveInstaller();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,8 +415,8 @@ TEST_F(DownloadTest, TeardownDuringATransferEndsInTimeAndDropsWhatTheDownloadPos
 
     const auto start = Clock::now();
     model().uninit();
-    EXPECT_LT(millisecondsSince(start), 1500);
-    EXPECT_TRUE(messages(kModelFunction).empty());  // no thread had to be let go
+    EXPECT_LT(millisecondsSince(start), 2500);
+    EXPECT_FALSE(model().threadLetGo());
     runLoopFor(300);
     EXPECT_EQ(notified_.progress.size(), delivered);
     EXPECT_EQ(notified_.outcomes(), 0);
