@@ -36,6 +36,8 @@ constexpr std::uint64_t kMinFallbackPictureBytes = 5120;
 // A shorter icon address is no address.
 constexpr std::size_t kMinIconUrlLength = 10;
 constexpr auto kIconRetryPause = std::chrono::milliseconds(200);
+// The customisation's lines, also those of its helpers.
+constexpr const char* kCustomiseFunction = "BXDownloaderModel::applyGameConfig";
 // The customisation looks at a stop request this often while it waits for
 // the configuration.
 constexpr auto kOfferWaitSlice = std::chrono::milliseconds(100);
@@ -172,13 +174,16 @@ GameOffer BXDownloaderModel::awaitGameOffer() {
     // still fetches the configuration: wait for it rather than customise
     // without it, but never for long.
     const std::uint32_t limitMs = platform::waitMs(platform::Timeout::gameOfferWait);
-    VLOG(L"the game configuration is still being fetched; waiting up to %u ms", limitMs);
+    VLOG_AS(kCustomiseFunction, L"the game configuration is still being fetched; waiting up to %u ms",
+            limitMs);
     const std::uint32_t start = platform::tickCount();
     while (offerPending_ && !installThread_.isStopping() &&
            platform::tickCount() - start < limitMs) {
       offerSettled_.wait_for(lock, kOfferWaitSlice);
     }
-    if (offerPending_) VLOG(L"no game configuration yet; the emulator is customised without it");
+    if (offerPending_) {
+      VLOG_AS(kCustomiseFunction, L"no game configuration yet; the emulator is customised without it");
+    }
   }
   return offer_;
 }
