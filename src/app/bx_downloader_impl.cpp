@@ -15,8 +15,8 @@
 
 namespace {
 
-// Lines of the helpers below are written under the member the behaviour
-// names, as other programs and people look for them there.
+// Lines of the helpers below are written under the member they belong to:
+// other programs and people look for them there.
 constexpr const char* kShowMainFrame = "BXDownloaderImpl::showMainFrame";
 constexpr const char* kOnHandleWindowIPC = "BXDownloaderImpl::onHandleWindowIPC";
 

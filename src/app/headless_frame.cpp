@@ -86,7 +86,7 @@ void HeadlessFrame::onNetworkUnavailable() {
   quit();
 }
 
-// The install button with the agreement accepted.
+// What starting the installation with the agreement accepted does.
 void HeadlessFrame::pressInstall() {
   UI_THREAD_CHECK();
   report::reportEvent(report::key::kStartInstallPressed);

@@ -114,8 +114,8 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
 
   // --- the full installer's address (player_url_resolution.cpp) -------------
   void _threadGetPlayerUrl();  // body of urlThread
-  // Applies a download-resolution answer to the address fields (steps that
-  // read the JSON; pure apart from the fields). Exposed for tests.
+  // Reads a download-resolution answer into the address fields (no transfer;
+  // nothing else changes). Exposed for tests.
   void applyPlayerUrlAnswer(const std::string& answer);
   PlayerAddress getPlayerAddress() const;
   void setPlayerAddress(const PlayerAddress& address);
@@ -123,7 +123,7 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   std::wstring getShowUrl() const;  // the spare address when set, else the address
 
   // --- download and verification (package_download.cpp) --------------------
-  void startDownloadPlayerEx();     // UI: the install button
+  void startDownloadPlayerEx();     // UI: the user starts the installation
   void realDownloadPlayer();        // UI: reuse a verified installer or download
   void _threadDownloadPlayerByIE();  // body of downloadThread
   bool _downloadByUrl(const std::wstring& target);

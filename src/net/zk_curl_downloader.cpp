@@ -106,7 +106,8 @@ void setHeaders(EasyHandle& handle, const char* contentType,
   curl_easy_setopt(handle.curl, CURLOPT_HTTPHEADER, handle.headers);
 }
 
-// Steps 3 to 6 shared by the GET into memory and the POST.
+// The transfer and its outcome, shared by the GET into memory and the POST:
+// the received bytes on success, the response untouched on failure.
 bool performIntoMemory(const char* logName, CURL* curl, MemoryBuffer& buffer,
                        std::string& response) {
   const CURLcode code = curl_easy_perform(curl);

@@ -33,6 +33,9 @@ class GameOfferTest : public GameConfigTest {
   // What init does, then the installation at once: no full installer is on
   // disk, so the install thread goes on to the customisation straight away.
   void initAndInstall() {
+    BXDownloaderModel::Notifications slots = vireo::testing::quietNotifications();
+    slots.onInstallFinished = [this](bool) { installFinished_ = true; };
+    ASSERT_TRUE(model().setNotifications(std::move(slots)));
     model().openid = L"20391";
     model().init(nullptr);
     model().setInstallPath(kInstallDir);
@@ -40,10 +43,12 @@ class GameOfferTest : public GameConfigTest {
   }
 
   bool customised() const { return log_.has(kCustomiseFunction, L"start save config"); }
+  // The customisation has ended once the end of the installation arrives.
   bool waitForCustomisation() {
-    return runLoopUntil([this] { return customised() && hostFileExists(dataHost("data.ini")); },
-                        15000);
+    return runLoopUntil([this] { return installFinished_; }, 15000);
   }
+
+  bool installFinished_ = false;
 };
 
 TEST_F(GameOfferTest, TheCustomisationWaitsForAConfigurationStillBeingFetched) {
