@@ -16,7 +16,8 @@ function(vireo_library name dir)
 endfunction()
 
 # vireo_tests(NAME DIR LABEL DEPS...): one test program of every *_test.cpp
-# in DIR; each GoogleTest case becomes a ctest test with LABEL.
+# in DIR; each GoogleTest case becomes a ctest test with two labels: LABEL
+# and the folder's name, so that one program's tests run with -L <folder>.
 include(GoogleTest)
 function(vireo_tests name dir label)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
@@ -28,4 +29,12 @@ function(vireo_tests name dir label)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 30)
+  # The folder's label too. Discovery writes the list of the program's tests
+  # into ${name}_TESTS; this script, read after it, labels each of them.
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_script}
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${label};${dir}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
