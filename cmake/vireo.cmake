@@ -26,8 +26,14 @@ function(vireo_tests name dir label)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vireo_test_support ${ARGN})
+  set(environment "")
+  if(VIREO_SANITIZE MATCHES "thread")
+    # The test, and every program it starts, reads the suppressions of the
+    # libraries that ThreadSanitizer cannot see into.
+    set(environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} ${environment}
     DISCOVERY_TIMEOUT 30)
   # The folder's label too. Discovery writes the list of the program's tests
   # into ${name}_TESTS; this script, read after it, labels each of them.

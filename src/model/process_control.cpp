@@ -75,6 +75,7 @@ bool findEmulatorProcesses(EmulatorProcesses which, bool end,
 
 void BXDownloaderModel::runPlayer(const std::wstring& arguments) {
   UI_THREAD_CHECK();
+  BLOCKING_CALL_ON_UI_THREAD("starting the emulator waits until its process is created");
   std::wstring program = getInstallPath() + L"\\" + contract::kEmulatorExe;
   if (reportsWindows8OrLater()) {
     VLOG(L"%ls", arguments.c_str());

@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,11 @@
 namespace platform {
 namespace {
 
-MachineProfile& activeProfile() {
-  static MachineProfile profile;
+// The profile in force. A profile once in force is never freed: a thread
+// that still reads one that was replaced (a test swaps profiles while a
+// reporter thread runs) reads a whole, unchanged object.
+std::atomic<const MachineProfile*>& activeProfile() {
+  static std::atomic<const MachineProfile*> profile{new MachineProfile()};
   return profile;
 }
 
@@ -322,9 +326,11 @@ bool parseMachineProfile(const std::string& text, const std::string& file,
   return true;
 }
 
-const MachineProfile& machineProfile() { return activeProfile(); }
+const MachineProfile& machineProfile() { return *activeProfile().load(std::memory_order_acquire); }
 
-void installMachineProfile(MachineProfile profile) { activeProfile() = std::move(profile); }
+void installMachineProfile(MachineProfile profile) {
+  activeProfile().store(new MachineProfile(std::move(profile)), std::memory_order_release);
+}
 
 void loadMachineProfileFromEnvironment() {
   const char* path = std::getenv("VIREO_PROFILE");

@@ -65,7 +65,8 @@ const MachineProfile& machineProfile();
 // applied. Called once by platform::initialize.
 void loadMachineProfileFromEnvironment();
 
-// Replaces the profile in force (tests only; call before other threads run).
+// Replaces the profile in force (tests). Threads that read the profile at the
+// same time see the old one or the new one, whole.
 void installMachineProfile(MachineProfile profile);
 
 // The system's waits, shortened by the profile: platform::waitMs in

@@ -1,5 +1,6 @@
 // ZKReporter against the stand-in back end: when batches leave, what they
 // carry, how they are signed, and how stop behaves when the service hangs.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -258,14 +259,14 @@ TEST_F(ReporterTest, FillersDoNotHoldUpThoseWhoReport) {
   serve();
   ZKReporter reporter;
   reporter.start(L"openid-1", L"PCID-1");
-  bool reportWaited = true;
+  std::atomic<bool> reportWaited{true};  // written on the reporter's thread
   reporter.report(L"start_download", [&](rapidjson::Value&, rapidjson::Document::AllocatorType&) {
     auto other = std::async(std::launch::async, [&] { reporter.report(L"downloader_jump"); });
     reportWaited = other.wait_for(1s) != std::future_status::ready;
   });
   reporter.flush();
   expectValidBatch(record(0), 1);
-  EXPECT_FALSE(reportWaited);
+  EXPECT_FALSE(reportWaited.load());
   reporter.flush();
   EXPECT_EQ(eventKeys(record(1)["body"]), std::vector<std::string>{"downloader_jump"});
 }
