@@ -67,7 +67,10 @@ class DownloadTest : public ModelTest {
     return count;
   }
 
-  std::vector<int> statuses() const {
+  // The statuses of the GET requests, once `count` requests were logged (the
+  // back end logs a request a moment after its answer).
+  std::vector<int> statuses(std::size_t count) const {
+    backend_->waitForRequestLines(count);
     std::vector<int> out;
     for (const auto& request : getRequests()) out.push_back(request["status"].GetInt());
     return out;
@@ -129,7 +132,7 @@ TEST_F(DownloadTest, ACacheRecordOfAnotherVersionIsIgnored) {
   EXPECT_TRUE(ConfigImp::getInstance()->packagePath.empty());
   EXPECT_EQ(readHostFile(hostTarget()), installerBytes());
   EXPECT_FALSE(hostFileExists(hostTarget() + ".tmp"));
-  EXPECT_EQ(statuses(), std::vector<int>{200});
+  EXPECT_EQ(statuses(1), std::vector<int>{200});
   EXPECT_TRUE(logged(kByUrlFunction, L"download file success file = " + targetPath()));
   // Under a second rounds to 0.
   if (withinASecond) {
@@ -145,7 +148,7 @@ TEST_F(DownloadTest, TheSpareAddressServesWhenTheFirstAttemptFails) {
   model().realDownloadPlayer();
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.succeeded, 1);
-  EXPECT_EQ(statuses(), (std::vector<int>{404, 200}));
+  EXPECT_EQ(statuses(2), (std::vector<int>{404, 200}));
   const auto byUrl = messages(kByUrlFunction);
   ASSERT_GE(byUrl.size(), 4u);
   EXPECT_EQ(byUrl[0],
@@ -182,7 +185,7 @@ TEST_F(DownloadTest, LibcurlDownloadsWhenBothAttemptsFail) {
   model().realDownloadPlayer();
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.succeeded, 1);
-  EXPECT_EQ(statuses(), (std::vector<int>{500, 502, 200}));
+  EXPECT_EQ(statuses(3), (std::vector<int>{500, 502, 200}));
   EXPECT_TRUE(logged(kByUrlFunction, L"download 2 error"));
   EXPECT_TRUE(logged(kCurlFunction, L"download player by curl"));
   EXPECT_TRUE(logged(kCurlFunction, L"download player by curl end. ret :1"));
@@ -199,7 +202,7 @@ TEST_F(DownloadTest, ALibcurlResultUnderOneMebibyteIsSetAsideAsFailed) {
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.failed, 1);
   EXPECT_EQ(notified_.succeeded, 0);
-  EXPECT_EQ(statuses(), (std::vector<int>{500, 500, 500}));
+  EXPECT_EQ(statuses(3), (std::vector<int>{500, 500, 500}));
   EXPECT_TRUE(logged(kCurlFunction, L"download player by curl end. ret :1"));
   EXPECT_TRUE(logged(kCurlFunction, L"package too small"));
   EXPECT_FALSE(hostFileExists(hostTarget()));
@@ -320,6 +323,7 @@ TEST_F(DownloadTest, AnInstallerOnDiskThatFailsItsCheckIsDownloadedAgainFromTheP
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.succeeded, 1);
   EXPECT_EQ(readHostFile(hostTarget()), installer);
+  backend_->waitForRequestLines(1);
   const auto requests = getRequests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(std::string(requests[0]["range"].GetString()), "bytes=1000000-");
@@ -349,12 +353,13 @@ TEST_F(DownloadTest, WithoutAnAddressTheDefaultOneIsUsedAfterTwoTicks) {
   EXPECT_EQ(expected, utility::ustring::utf8ToWide(servedUrl(kInstallerPath)));
   EXPECT_EQ(model().getPlayerAddress().url, expected);
   EXPECT_EQ(model().getPlayerAddress().urlSpare, expected);
+  backend_->waitForRequestLines(2);
   const auto requests = getRequests();
   ASSERT_EQ(requests.size(), 2u);
   for (const auto& request : requests) {
     EXPECT_EQ(std::string(request["path"].GetString()), kInstallerPath);
   }
-  EXPECT_EQ(statuses(), (std::vector<int>{500, 200}));
+  EXPECT_EQ(statuses(2), (std::vector<int>{500, 200}));
 
   // The tick counter is never reset: a second wait proceeds at its first tick
   // (and finds the installer the first one downloaded).
