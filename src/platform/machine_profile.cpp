@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,11 +19,19 @@
 namespace platform {
 namespace {
 
-// The profile in force. A profile once in force is never freed: a thread
-// that still reads one that was replaced (a test swaps profiles while a
-// reporter thread runs) reads a whole, unchanged object.
+// Every profile that was in force, kept for the life of the process (never
+// destroyed, not even at exit): a thread that still reads one that was
+// replaced (a test swaps profiles while a reporter thread runs) reads a
+// whole, unchanged object. A deque never moves what it holds.
+std::mutex installMutex;
+std::deque<MachineProfile>& installedProfiles() {
+  static auto* profiles = new std::deque<MachineProfile>(1);
+  return *profiles;
+}
+
+// The profile in force.
 std::atomic<const MachineProfile*>& activeProfile() {
-  static std::atomic<const MachineProfile*> profile{new MachineProfile()};
+  static std::atomic<const MachineProfile*> profile{&installedProfiles().front()};
   return profile;
 }
 
@@ -329,7 +339,9 @@ bool parseMachineProfile(const std::string& text, const std::string& file,
 const MachineProfile& machineProfile() { return *activeProfile().load(std::memory_order_acquire); }
 
 void installMachineProfile(MachineProfile profile) {
-  activeProfile().store(new MachineProfile(std::move(profile)), std::memory_order_release);
+  std::lock_guard<std::mutex> lock(installMutex);
+  installedProfiles().push_back(std::move(profile));
+  activeProfile().store(&installedProfiles().back(), std::memory_order_release);
 }
 
 void loadMachineProfileFromEnvironment() {
