@@ -32,7 +32,8 @@ function(vireo_gtk_library name dir)
 endfunction()
 
 # vireo_tests(NAME DIR LABEL DEPS...): one test program of every *_test.cpp
-# in DIR; each GoogleTest case becomes a ctest test with LABEL.
+# in DIR; each GoogleTest case becomes a ctest test with two labels: LABEL
+# and the folder's name, so that one program's tests run with -L <folder>.
 include(GoogleTest)
 function(vireo_tests name dir label)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
@@ -41,7 +42,21 @@ function(vireo_tests name dir label)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vireo_test_support ${ARGN})
+  set(environment "")
+  if(VIREO_SANITIZE MATCHES "thread")
+    # The test, and every program it starts, reads the suppressions of the
+    # libraries that ThreadSanitizer cannot see into.
+    set(environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} ${environment}
     DISCOVERY_TIMEOUT 30)
+  # The folder's label too. Discovery writes the list of the program's tests
+  # into ${name}_TESTS; this script, read after it, labels each of them.
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_script}
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${label};${dir}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()

@@ -3,6 +3,7 @@
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
+#include "tasks/thread_check.h"
 #include "platform/event_loop.h"
 #include "report/event_reports.h"
 #include "report/event_vocabulary.h"
@@ -14,8 +15,10 @@
 
 namespace {
 
-constexpr int kEditionVireo9 = 3;
-constexpr int kEditionVireo5x64 = 5;
+// Lines of the helpers below are written under the member they belong to:
+// other programs and people look for them there.
+constexpr const char* kShowMainFrame = "BXDownloaderImpl::showMainFrame";
+constexpr const char* kOnHandleWindowIPC = "BXDownloaderImpl::onHandleWindowIPC";
 
 const wchar_t* const kOldWindowsNotice =
     L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装";
@@ -31,6 +34,7 @@ void quitLoop() { platform::postQuitMessage(0); }
 BXDownloaderImpl::~BXDownloaderImpl() = default;
 
 bool BXDownloaderImpl::entrance() {
+  UI_THREAD_CHECK();
   BXDownloaderModel* model = BXDownloaderModel::getInstance();
   if (model->popupExistPwnd()) {
     VLOG(L"It's exist");
@@ -44,6 +48,7 @@ bool BXDownloaderImpl::entrance() {
 }
 
 void BXDownloaderImpl::showMainFrame() {
+  UI_THREAD_CHECK();
   VLOG(L"player, create main window...");
   if (!mainFrame_) mainFrame_ = createMainFrame(*BXDownloaderModel::getInstance());
   if (!mainFrame_) return;
@@ -52,6 +57,7 @@ void BXDownloaderImpl::showMainFrame() {
 }
 
 void BXDownloaderImpl::applyVersionGate() {
+  UI_THREAD_CHECK();
   if (!utility::usystem::isVistaOrLater()) {
     MessageBoxSpec notice;
     notice.title = L"提示";
@@ -61,9 +67,9 @@ void BXDownloaderImpl::applyVersionGate() {
     return;
   }
   if (utility::usystem::is64BitOS()) return;
-  VLOG(L"32 system!!!");
-  int edition = ConfigImp::getInstance()->edition;
-  if (edition != kEditionVireo5x64 && edition != kEditionVireo9) return;
+  VLOG_AS(kShowMainFrame, L"32 system!!!");
+  const Edition edition = ConfigImp::getInstance()->edition;
+  if (edition != Edition::Vireo5x64 && edition != Edition::Vireo9) return;
   MessageBoxSpec notice;
   notice.title = L"提示";
   notice.content = k32BitNotice;
@@ -74,16 +80,19 @@ void BXDownloaderImpl::applyVersionGate() {
 }
 
 void BXDownloaderImpl::quitForOldWindows() {
+  UI_THREAD_CHECK();
   report::reportCancel(report::reason::kWinXp, report::Flush::Yes);
   if (mainFrame_) mainFrame_->close(1);
 }
 
 void BXDownloaderImpl::quitFor32BitWindows() {
+  UI_THREAD_CHECK();
   report::reportCancel(report::reason::kWin32, report::Flush::Yes);
   if (mainFrame_) mainFrame_->close(1);
 }
 
 int BXDownloaderImpl::onHandleWindowIPC(unsigned int message, WPARAM wParam, LPARAM lParam) {
+  UI_THREAD_CHECK();
   VLOG(L"onHandleWindowIPC, msg = %d", static_cast<int>(message));
   switch (message) {
     case contract::kMsgWakeUp:
@@ -106,8 +115,9 @@ int BXDownloaderImpl::onHandleWindowIPC(unsigned int message, WPARAM wParam, LPA
 }
 
 void BXDownloaderImpl::onInstallError(int code) {
-  VLOG(L"install error %d", code);
-  VLOG(L"player install error! %d", code);
+  UI_THREAD_CHECK();
+  VLOG_AS(kOnHandleWindowIPC, L"install error %d", code);
+  VLOG_AS(kOnHandleWindowIPC, L"player install error! %d", code);
   report::reportInstallError(static_cast<WPARAM>(static_cast<std::uint32_t>(code)));
   if (!mainFrame_) return;
   MessageBoxSpec box;

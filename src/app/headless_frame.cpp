@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "tasks/thread_check.h"
 #include "model/bx_downloader_model.h"
 #include "model/completion_plan.h"
 #include "model/install_path_rules.h"
@@ -22,21 +23,9 @@ double mebibytes(int bytes) { return static_cast<std::uint32_t>(bytes) / 1048576
 
 HeadlessFrame::HeadlessFrame(BXDownloaderModel& model) : model_(model) {}
 
-HeadlessFrame::~HeadlessFrame() {
-  // Tasks the model posted with the default owner may still arrive.
-  BXDownloaderModel::Notifications idle;
-  idle.onDownloadProgress = [](int, int, int) {};
-  idle.onDownloadSucceeded = [] {};
-  idle.onDownloadFailed = [] {};
-  idle.onInstallFinished = [](bool) {};
-  idle.onAppInfo = [](const std::wstring&, const std::wstring&, const std::wstring&) {};
-  idle.onEnvironmentResult = [](bool) {};
-  idle.onNetworkUnavailable = [] {};
-  model_.notify = std::move(idle);
-}
-
 void HeadlessFrame::start() {
-  auto& n = model_.notify;
+  UI_THREAD_CHECK();
+  BXDownloaderModel::Notifications n;
   n.onDownloadProgress = [this](int p, int r, int t) { onDownloadProgress(p, r, t); };
   n.onDownloadSucceeded = [this] { onDownloadSucceeded(); };
   n.onDownloadFailed = [this] { onDownloadFailed(); };
@@ -46,6 +35,7 @@ void HeadlessFrame::start() {
   };
   n.onEnvironmentResult = [this](bool running) { onEnvironmentResult(running); };
   n.onNetworkUnavailable = [this] { onNetworkUnavailable(); };
+  model_.setNotifications(std::move(n));
   VLOG(L"headless run: checking the environment");
   model_.startEnvironmentCheck();
 }
@@ -53,11 +43,13 @@ void HeadlessFrame::start() {
 void HeadlessFrame::show() { VLOG(L"headless run: show"); }
 
 void HeadlessFrame::close(int result) {
+  UI_THREAD_CHECK();
   VLOG(L"headless run: close %d", result);
   quit();
 }
 
 void HeadlessFrame::markInstallError() {
+  UI_THREAD_CHECK();
   installError_ = true;
   progressTimer_.kill();
   finished_ = true;
@@ -66,10 +58,12 @@ void HeadlessFrame::markInstallError() {
 void HeadlessFrame::showTo32PlayerFrame() { VLOG(L"headless run: no 32-bit edition window"); }
 
 void HeadlessFrame::showMessageBox(MessageBoxSpec box) {
+  UI_THREAD_CHECK();
   VLOG(L"headless run: message box \"%ls\": %ls", box.title.c_str(), box.content.c_str());
 }
 
 void HeadlessFrame::onEnvironmentResult(bool running) {
+  UI_THREAD_CHECK();
   if (running) {
     // What "继续安装" in the running-emulator box does.
     VLOG(L"headless run: the emulator is running, ending it");
@@ -81,6 +75,7 @@ void HeadlessFrame::onEnvironmentResult(bool running) {
 }
 
 void HeadlessFrame::onNetworkUnavailable() {
+  UI_THREAD_CHECK();
   if (networkRetries_ < kOneNetworkRetry) {
     ++networkRetries_;
     VLOG(L"headless run: no network, checking again");
@@ -91,8 +86,9 @@ void HeadlessFrame::onNetworkUnavailable() {
   quit();
 }
 
-// The install button with the agreement accepted.
+// What starting the installation with the agreement accepted does.
 void HeadlessFrame::pressInstall() {
+  UI_THREAD_CHECK();
   report::reportEvent(report::key::kStartInstallPressed);
   path_rules::StartCheck check = path_rules::canStartInstall(model_, true);
   if (!check.accepted) {
@@ -106,6 +102,7 @@ void HeadlessFrame::pressInstall() {
 }
 
 void HeadlessFrame::onDownloadProgress(int percent, int received, int total) {
+  UI_THREAD_CHECK();
   if (percent == -1) {
     VLOG(L"headless run: resolving the download address");
     return;
@@ -116,6 +113,7 @@ void HeadlessFrame::onDownloadProgress(int percent, int received, int total) {
 }
 
 void HeadlessFrame::onDownloadSucceeded() {
+  UI_THREAD_CHECK();
   VLOG(L"headless run: the full installer is ready, installing");
   report::reportEvent(report::key::kDownloadSuccess, report::Flush::Yes);
   model_.startInstall();
@@ -124,6 +122,7 @@ void HeadlessFrame::onDownloadSucceeded() {
 }
 
 void HeadlessFrame::onDownloadFailed() {
+  UI_THREAD_CHECK();
   report::reportFailure(report::key::kDownloadFail, report::reason::kNetworkError);
   VLOG(L"headless run: the download failed");
   quit();
@@ -132,12 +131,14 @@ void HeadlessFrame::onDownloadFailed() {
 // The simulated percentage while the full installer runs: 3, 8, ... 88, 93,
 // 94, ... 99, then it stays.
 void HeadlessFrame::stepInstallProgress() {
+  UI_THREAD_CHECK();
   if (installPercent_ > 99) installPercent_ = 99;
   VLOG(L"headless run: installing %d%%", installPercent_);
   installPercent_ += installPercent_ < 90 ? 5 : 1;
 }
 
 void HeadlessFrame::onInstallFinished(bool success) {
+  UI_THREAD_CHECK();
   CompletionPlan plan = planInstallFinished(completionFactsOf(model_, installError_, success));
   if (plan.ignore) {
     VLOG(L"headless run: the full installer reported an error");
@@ -176,6 +177,7 @@ void HeadlessFrame::onInstallFinished(bool success) {
 
 void HeadlessFrame::onAppInfo(const std::wstring& background, const std::wstring& icon,
                               const std::wstring& name) {
+  UI_THREAD_CHECK();
   VLOG(L"headless run: branding background [%ls] icon [%ls] name [%ls]", background.c_str(),
        icon.c_str(), name.c_str());
 }

@@ -22,9 +22,9 @@ class BXDownloaderModel;
 
 class HeadlessFrame final : public MainFrame {
  public:
+  // The frame lives until the message loop has ended, and the model's tasks
+  // never run after the model's teardown, so its slots never outlive it.
   explicit HeadlessFrame(BXDownloaderModel& model);
-  // Leaves harmless handlers in the model's slots.
-  ~HeadlessFrame() override;
   HeadlessFrame(const HeadlessFrame&) = delete;
   HeadlessFrame& operator=(const HeadlessFrame&) = delete;
 

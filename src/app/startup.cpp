@@ -9,7 +9,7 @@
 #include "net/zk_curl_downloader.h"
 #include "platform/clock.h"
 #include "platform/event_loop.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "report/zk_reporter.h"
 #include "ui/duilib_init.h"
 #include "ui/image/icon_file.h"
@@ -18,8 +18,6 @@
 #include "utility/ufile.h"
 
 namespace {
-
-constexpr std::uint32_t kExitPauseMs = 1000;
 
 // Roaming application data + "\downloader\downloader.log"; the folder is
 // created when missing (a failure leaves the log empty, start-up goes on).
@@ -71,6 +69,6 @@ int wWinMain(const wchar_t* commandLine) {
 
   teardown();
   common::flushLog();
-  platform::sleepMs(platform::scaledWaitMs("exitPause", kExitPauseMs));
+  platform::sleepMs(platform::waitMs(platform::Timeout::exitPause));
   return 0;
 }

@@ -33,7 +33,7 @@ std::wstring queryValue(const std::wstring& value) {
   return out;
 }
 
-const config::EditionRow& row(int edition) { return config::editionRow(edition); }
+const config::EditionRow& row(Edition edition) { return config::editionRow(edition); }
 
 }  // namespace
 

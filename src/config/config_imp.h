@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "launch/edition_types.h"
+
 class ConfigImp {
  public:
   static ConfigImp* getInstance();
@@ -13,7 +15,7 @@ class ConfigImp {
   // State, read and written directly by its owners.
   std::wstring language = L"cn";  // never changed
   std::wstring packagePath;       // a full installer already on disk
-  int edition = 3;                // 0 to 5; outside 1 to 5 reads as 0
+  Edition edition = Edition::Vireo9;
   std::wstring pcid;              // machine identifier, once computed
 
   std::wstring getLanguage() const;

@@ -15,9 +15,6 @@ namespace contract {
 constexpr const wchar_t* kSilentParameters = L"-silence -downloader -openid=";
 constexpr const wchar_t* kPathParameter = L" -path=";
 
-// Longest wait for the full installer's process (milliseconds).
-constexpr std::uint32_t kFullInstallerWaitMs = 180000;
-
 // The window class the full installer posts to; it also names the
 // single-instance mutex of this installer.
 constexpr const wchar_t* kIpcClassName = L"{2266E930-7040-4A6B-B7C8-E44663785cdd}";
@@ -33,12 +30,19 @@ constexpr unsigned kMsgInstallProgress = 11126;  // wParam: progress value
 constexpr const wchar_t* kEmulatorExe = L"varedori.exe";  // its presence marks an installation
 constexpr const wchar_t* kConsoleExe = L"bxconsole.exe";
 
-// Processes ended or looked for before installing.
-constexpr const wchar_t* kEmulatorProcesses[] = {
-    L"varedori.exe",
-    L"bxmultiplayer.exe",
-    L"bxmultiplayerex.exe",
-    L"bugreport.exe",
+// The emulator's processes, by executable file name (compared exactly).
+// Every one is ended before an installation; the main ones also tell that
+// the emulator runs (the environment check) and are ended when the user
+// continues although it runs.
+struct EmulatorProcess {
+  const wchar_t* exeName;
+  bool main;
+};
+constexpr EmulatorProcess kEmulatorProcesses[] = {
+    {kEmulatorExe, true},
+    {L"bxmultiplayer.exe", false},
+    {L"bxmultiplayerex.exe", true},
+    {L"bugreport.exe", false},
 };
 
 constexpr const wchar_t* kVmsFolder = L"vms";     // marks emulator data in a folder

@@ -11,7 +11,7 @@
 #include "config/installer_contract.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "utility/log.h"
 #include "utility/reg_key.h"
 #include "utility/ufile.h"
@@ -23,7 +23,6 @@ namespace {
 constexpr DWORD kIdentityAccess = KEY_READ | KEY_WOW64_64KEY;  // 0x20119
 constexpr size_t kMinimumLength = 30;        // non-space characters of a valid identifier
 constexpr std::uint32_t kIdentityFileBytes = 128;
-constexpr std::uint32_t kMutexBoundMs = 3000;
 constexpr std::uint32_t kMutexPauseMs = 25;
 
 // The three check characters that follow the identifier in the protected form.
@@ -63,7 +62,7 @@ std::string protect(const std::string& id) {
 // Tries with a pause between attempts, up to a bound; empty when another
 // process kept it that long.
 utility::usystem::MutexHandle acquireIdentityMutex() {
-  const std::uint32_t bound = platform::scaledWaitMs("identityMutex", kMutexBoundMs);
+  const std::uint32_t bound = platform::waitMs(platform::Timeout::identityMutex);
   const std::uint32_t start = platform::tickCount();
   for (;;) {
     auto mutex = utility::usystem::createNamedMutex(contract::kIdentityMutex, true, true);
@@ -79,7 +78,7 @@ std::string readIdentityFile() {
   auto mutex = acquireIdentityMutex();
   if (!mutex) {
     VLOG_AS("ConfigImp::getPCIDOld", L"identity mutex still held after %u ms, reading without it",
-            platform::scaledWaitMs("identityMutex", kMutexBoundMs));
+            platform::waitMs(platform::Timeout::identityMutex));
   }
   std::string id;
   utility::ufile::File file;

@@ -5,17 +5,18 @@ namespace {
 
 struct EditionType {
   const wchar_t* name;
-  int edition;
+  Edition edition;
 };
 
 constexpr EditionType kEditionTypes[] = {
-    {L"vireo3", 0}, {L"vireo4", 1}, {L"vireo64", 2},
-    {L"vireo9", 3}, {L"vireo5", 4}, {L"vireo5(64)", 5},
+    {L"vireo3", Edition::Vireo3}, {L"vireo4", Edition::Vireo4},
+    {L"vireo64", Edition::Vireo64}, {L"vireo9", Edition::Vireo9},
+    {L"vireo5", Edition::Vireo5}, {L"vireo5(64)", Edition::Vireo5x64},
 };
 
 }  // namespace
 
-std::optional<int> editionOfType(const std::wstring& lowerCaseType) {
+std::optional<Edition> editionOfType(const std::wstring& lowerCaseType) {
   for (const auto& type : kEditionTypes) {
     if (lowerCaseType == type.name) return type.edition;
   }

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "launch/edition_types.h"
+
 namespace launch {
 
 // From a file name such as vireo9_com.example.game_20391_1.exe.
 struct FileNameParameters {
-  std::optional<int> edition;  // only when the type names an edition
+  std::optional<Edition> edition;  // only when the type names an edition
   std::wstring packageName;    // empty unless more than 3 characters
   std::wstring openid;         // empty unless more than 2 decimal digits
   std::wstring gameId;         // empty unless 1 or more decimal digits

@@ -3,7 +3,9 @@
 // progress, the game configuration) and drives the work on worker threads.
 // It reports back only through the notification slots that the main window
 // (or, without windows, the headless driver) fills; every notification runs
-// on the UI thread as a task posted under `taskOwner`.
+// on the UI thread as a task posted under the model's owner key, which
+// uninit cancels. Members marked "UI" check that they run on the UI thread
+// (tasks/thread_check.h).
 //
 // The members are implemented by responsibility, one source file each:
 //   bx_downloader_model.cpp   instance, init, uninit, getters
@@ -18,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -62,6 +65,8 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   bool popupExistPwnd();  // true when another copy runs (it was woken)
 
   // --- notification slots, filled by the main window before the loop runs --
+  // Each bears the name of the window's handler that fills it; every one is
+  // called on the UI thread.
   struct Notifications {
     std::function<void(int percent, int received, int total)> onDownloadProgress;
     std::function<void()> onDownloadSucceeded;
@@ -72,7 +77,11 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
         onAppInfo;
     std::function<void(bool running)> onEnvironmentResult;
     std::function<void()> onNetworkUnavailable;
-  } notify;
+  };
+  // UI: takes all seven slots. A set with an empty slot is refused with a log
+  // line naming it, and the slots stay as they were (until filled, each slot
+  // only logs that no window took it). True when taken.
+  bool setNotifications(Notifications slots);
 
   // --- what the application hands in (a lower layer never calls up) --------
   // Writes a PNG picture as a Windows icon file (the image layer); empty:
@@ -82,16 +91,19 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   // table); empty: the bundle's texts are dropped.
   std::function<void(const std::wstring& id, const std::wstring& text)> storeLanguageText;
 
-  // --- launch parameters (from the file name) -------------------------------
+  // --- launch parameters (from the file name; written by init) --------------
   std::wstring openid;
-  std::wstring packageName;
   std::wstring gameId;
-  // Games to deliver, in insertion order (launch parameters or configuration).
-  std::vector<GameItem> gameItems;
-  // Settings and pictures for the installed emulator (written by urlThread).
-  GameConfiguration gameConfig;
 
-  // --- install location (install_location.cpp; UI thread) ------------------
+  // --- the companion game (game_configuration.cpp) --------------------------
+  // The offer as a whole value: the launch parameters' package and game, then
+  // what urlThread's configuration adds.
+  GameOffer getGameOffer() const;
+  void setGameOffer(const GameOffer& offer);
+
+  // --- install location (install_location.cpp) ------------------------------
+  // Computed at init and changed only on the UI thread before the
+  // installation starts; the worker threads read it after that.
   std::wstring readInstallDir();
   void _calcInstallPath();
   std::wstring getInstallPath() const { return installPath_; }
@@ -99,15 +111,15 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   std::wstring getBestPath() const { return bestPath_; }
   bool getBestIsSSD() const { return bestIsSsd_; }
   bool getHasVmData() const { return hasVmData_; }
-  void setInstallPath(const std::wstring& path);
-  // After an edition switch: recompute the location; for edition 4 take the
+  void setInstallPath(const std::wstring& path);  // UI
+  // UI: after an edition switch, recompute the location; for Vireo5 take the
   // "zud5" address over.
   void recalcInstallPath();
 
   // --- the full installer's address (player_url_resolution.cpp) -------------
   void _threadGetPlayerUrl();  // body of urlThread
-  // Applies a download-resolution answer to the address fields (steps that
-  // read the JSON; pure apart from the fields). Exposed for tests.
+  // Reads a download-resolution answer into the address fields (no transfer;
+  // nothing else changes). Exposed for tests.
   void applyPlayerUrlAnswer(const std::string& answer);
   PlayerAddress getPlayerAddress() const;
   void setPlayerAddress(const PlayerAddress& address);
@@ -115,7 +127,7 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   std::wstring getShowUrl() const;  // the spare address when set, else the address
 
   // --- download and verification (package_download.cpp) --------------------
-  void startDownloadPlayerEx();     // UI: the install button
+  void startDownloadPlayerEx();     // UI: the user starts the installation
   void realDownloadPlayer();        // UI: reuse a verified installer or download
   void _threadDownloadPlayerByIE();  // body of downloadThread
   bool _downloadByUrl(const std::wstring& target);
@@ -134,11 +146,18 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   void killMainExe();                // UI
 
   // --- game configuration (game_configuration.cpp) --------------------------
-  void _getPackageByOpenID();  // on urlThread, when no game came with the launch
-  void _initAppInfoForCN(const std::string& reply);
-  void applyGameConfig();      // on installThread after the full installer
-  void createApkShortCut();
-  void runGame();
+  // On urlThread, when no game came with the launch: fetches the
+  // configuration, hands the completed offer over, then fetches a branding
+  // picture.
+  void _getPackageByOpenID();
+  // Reads a configuration reply into `offer`.
+  void _initAppInfoForCN(const std::string& reply, GameOffer& offer);
+  // On installThread after the full installer: waits (bounded) for a
+  // configuration that urlThread is still fetching, then customises the
+  // installed emulator.
+  void applyGameConfig();
+  void createApkShortCut();  // the UI thread or the window's game thread
+  void runGame();            // UI
 
   // --- language bundle (language_bundle.cpp; UI thread) ---------------------
   // Parses a bundle's text and stores each "String" child of its root that
@@ -151,18 +170,26 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
 
   OwnerKey taskKey() const { return taskOwner_.key(); }
 
+  // True once teardown had to let a worker thread go (it did not end within
+  // the "threadStop" limit); the object is then kept alive.
+  bool threadLetGo() const { return threadLetGo_; }
+
   BXDownloaderModel(const BXDownloaderModel&) = delete;
   BXDownloaderModel& operator=(const BXDownloaderModel&) = delete;
 
  private:
-  BXDownloaderModel() = default;
+  BXDownloaderModel();
   ~BXDownloaderModel() = default;
 
   void readFileNameParameters();
   void readCommandLineParameters(const wchar_t* commandLine);
 
-  // Posts a task to the UI thread under taskOwner_.
+  // Posts a task to the UI thread under taskOwner_: it never runs after
+  // uninit, whatever it points to.
   void postToUi(std::function<void()> task);
+
+  // The window's handlers; never empty (see setNotifications).
+  Notifications notify;
 
   // package_download.cpp
   void defaultAddressTick();
@@ -180,11 +207,25 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   PlayerAddress player_;
   PlayerAddress zud5_;
 
+  // the companion game
+  mutable std::mutex offerMutex_;
+  GameOffer offer_;
+  // Set while urlThread may still add the operator configuration; the
+  // customisation waits for it to clear.
+  bool offerPending_ = false;
+  std::condition_variable offerSettled_;
+
   // workflow
   std::atomic<int> state_{kStateIdle};
   std::atomic<bool> installLaunched_{false};
   int downloadPercent_ = 0;               // UI thread only
   std::uint32_t lastProgressTick_ = 0;    // downloadThread only
+  // Ticks of the default-address timer for the model's life; never reset,
+  // so a second wait for the address proceeds at its first tick. UI thread.
+  unsigned defaultAddressTicks_ = 0;
+  // Environment checks made; a repeated one that finds no network pauses
+  // before it answers. checkThread.
+  std::atomic<int> environmentChecks_{0};
   utility::usystem::MutexHandle instanceMutex_;
   TaskOwner taskOwner_;
   UiTimer defaultUrlTimer_;
@@ -199,6 +240,8 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   utility::CHttpDownloader urlDownloader_;
   utility::CHttpDownloader primaryDownloader_;
   utility::CHttpDownloader spareDownloader_;
+  // The customisation's pictures and icon (installThread); uninit cancels it.
+  utility::CHttpDownloader customisationDownloader_;
 
   // --- bx_downloader_model.cpp ---------------------------------------------
   // Stops a worker thread within the "threadStop" limit; one that does not
@@ -211,6 +254,14 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   std::string fetchPlayerUrlAnswer();
   // Interrupts the resolution's transfers and stops urlThread (UI thread).
   void stopUrlThread();
+
+  // --- game_configuration.cpp ----------------------------------------------
+  // Hands a completed offer over and ends the customisation's wait for it.
+  void publishGameOffer(const GameOffer& offer);
+  void settleGameOffer();
+  // The offer once urlThread has settled it, or after the "gameOfferWait"
+  // limit, or when installThread is asked to stop.
+  GameOffer awaitGameOffer();
 
   // --- package_download.cpp ------------------------------------------------
   // The libcurl fall-back of downloadThread; posts the outcome.

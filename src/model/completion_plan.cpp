@@ -76,8 +76,9 @@ CompletionFacts completionFactsOf(const BXDownloaderModel& model, bool installEr
   CompletionFacts facts;
   facts.installError = installError;
   facts.success = success;
+  const GameOffer offer = model.getGameOffer();
   facts.launchGameId = model.gameId;
-  facts.launchPackage = model.packageName;
-  facts.gameItems = model.gameItems;
+  facts.launchPackage = offer.packageName;
+  facts.gameItems = offer.items;
   return facts;
 }

@@ -27,13 +27,14 @@ struct CompletionPlan {
     // A game item goes to the emulator: BXDownloaderModel::runPlayer with
     // `playerArguments`, hide the window, quit.
     RunPlayer,
-    // The game page (page 2) with "正在下载游戏 ...": the window downloads and
+    // The game page, which shows "正在下载游戏 ...": the window downloads and
     // installs `gameItem` on its game thread; it stays open.
     GamePage,
     // The launch parameters name a package: BXDownloaderModel::runGame,
     // hide the window, quit.
     RunGame,
-    // Nothing to deliver, installed: the finish page (page 3).
+    // Nothing to deliver, installed: the finish page, whose button starts
+    // the emulator.
     FinishPage,
     // Nothing to deliver, the installation failed: the window stays on the
     // progress page.

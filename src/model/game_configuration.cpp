@@ -12,11 +12,14 @@
 #include <string_view>
 #include <thread>
 
+#include "tasks/thread_check.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
 #include "net/zk_curl_downloader.h"
+#include "platform/clock.h"
 #include "platform/registry_store.h"
+#include "platform/timeouts.h"
 #include "utility/disk.h"
 #include "utility/ini_file.h"
 #include "utility/log.h"
@@ -33,6 +36,11 @@ constexpr std::uint64_t kMinFallbackPictureBytes = 5120;
 // A shorter icon address is no address.
 constexpr std::size_t kMinIconUrlLength = 10;
 constexpr auto kIconRetryPause = std::chrono::milliseconds(200);
+// The customisation's lines, also those of its helpers.
+constexpr const char* kCustomiseFunction = "BXDownloaderModel::applyGameConfig";
+// The customisation looks at a stop request this often while it waits for
+// the configuration.
+constexpr auto kOfferWaitSlice = std::chrono::milliseconds(100);
 
 // openids of five characters or more, and the test openid "123", have a
 // configuration.
@@ -132,10 +140,59 @@ bool readDecimal(const rapidjson::Value& data, const char* key, std::wstring& te
 
 }  // namespace
 
+GameOffer BXDownloaderModel::getGameOffer() const {
+  std::lock_guard<std::mutex> lock(offerMutex_);
+  return offer_;
+}
+
+void BXDownloaderModel::setGameOffer(const GameOffer& offer) {
+  std::lock_guard<std::mutex> lock(offerMutex_);
+  offer_ = offer;
+}
+
+void BXDownloaderModel::publishGameOffer(const GameOffer& offer) {
+  {
+    std::lock_guard<std::mutex> lock(offerMutex_);
+    offer_ = offer;
+    offerPending_ = false;
+  }
+  offerSettled_.notify_all();
+}
+
+void BXDownloaderModel::settleGameOffer() {
+  {
+    std::lock_guard<std::mutex> lock(offerMutex_);
+    offerPending_ = false;
+  }
+  offerSettled_.notify_all();
+}
+
+GameOffer BXDownloaderModel::awaitGameOffer() {
+  std::unique_lock<std::mutex> lock(offerMutex_);
+  if (offerPending_) {
+    // An installer found on disk can start the installation while urlThread
+    // still fetches the configuration: wait for it rather than customise
+    // without it, but never for long.
+    const std::uint32_t limitMs = platform::waitMs(platform::Timeout::gameOfferWait);
+    VLOG_AS(kCustomiseFunction, L"the game configuration is still being fetched; waiting up to %u ms",
+            limitMs);
+    const std::uint32_t start = platform::tickCount();
+    while (offerPending_ && !installThread_.isStopping() &&
+           platform::tickCount() - start < limitMs) {
+      offerSettled_.wait_for(lock, kOfferWaitSlice);
+    }
+    if (offerPending_) {
+      VLOG_AS(kCustomiseFunction, L"no game configuration yet; the emulator is customised without it");
+    }
+  }
+  return offer_;
+}
+
 void BXDownloaderModel::_getPackageByOpenID() {
   if (!hasConfiguration(openid)) return;
+  GameOffer offer = getGameOffer();
   VLOG(L"start get openid : %ls 's config", openid.c_str());
-  const std::wstring url = ConfigImp::getInstance()->getOpenidConfigUrl(openid, packageName);
+  const std::wstring url = ConfigImp::getInstance()->getOpenidConfigUrl(openid, offer.packageName);
   VLOG(L"url %ls", url.c_str());
 
   std::string reply;
@@ -145,34 +202,37 @@ void BXDownloaderModel::_getPackageByOpenID() {
     curl.downloadMemory(us::wideToAnsi(url), reply, {});
   }
   VLOG(L"get config sucess %ls", us::utf8ToWide(reply).c_str());
-  if (!reply.empty()) _initAppInfoForCN(reply);
-  VLOG(L"package is %ls", packageName.c_str());
+  if (!reply.empty()) _initAppInfoForCN(reply, offer);
+  VLOG(L"package is %ls", offer.packageName.c_str());
+  // A thread asked to stop no longer writes (the model is shutting down).
   if (urlThread_.isStopping()) return;
+  publishGameOffer(offer);
 
-  if (!gameConfig.installBg.empty()) {
+  const GameConfiguration& config = offer.config;
+  if (!config.installBg.empty()) {
     const std::wstring path = brandingPicturePath(openid, L"_bg.jpg");
     if (utility::ufile::isExist(path)) utility::ufile::removeFile(path);
-    VLOG(L"start download bg %ls", gameConfig.installBg.c_str());
-    if (fetchBrandingPicture(urlDownloader_, gameConfig.installBg, path)) {
+    VLOG(L"start download bg %ls", config.installBg.c_str());
+    if (fetchBrandingPicture(urlDownloader_, config.installBg, path)) {
       postToUi([this, path] {
-        if (notify.onAppInfo) notify.onAppInfo(path, L"", L"");
+        notify.onAppInfo(path, L"", L"");
       });
       return;
     }
   }
   if (urlThread_.isStopping()) return;
-  if (!gameConfig.windowIconUrl.empty() && !gameConfig.shortcutName.empty()) {
+  if (!config.windowIconUrl.empty() && !config.shortcutName.empty()) {
     const std::wstring path = brandingPicturePath(openid, L"_icon.png");
-    if (fetchBrandingPicture(urlDownloader_, gameConfig.windowIconUrl, path)) {
-      const std::wstring name = gameConfig.shortcutName;
+    if (fetchBrandingPicture(urlDownloader_, config.windowIconUrl, path)) {
+      const std::wstring name = config.shortcutName;
       postToUi([this, path, name] {
-        if (notify.onAppInfo) notify.onAppInfo(L"", path, name);
+        notify.onAppInfo(L"", path, name);
       });
     }
   }
 }
 
-void BXDownloaderModel::_initAppInfoForCN(const std::string& reply) {
+void BXDownloaderModel::_initAppInfoForCN(const std::string& reply, GameOffer& offer) {
   VLOG(L"calc json");
   rapidjson::Document document;
   // Iterative parsing: a deeply nested hostile reply cannot exhaust the stack.
@@ -191,11 +251,12 @@ void BXDownloaderModel::_initAppInfoForCN(const std::string& reply) {
     return;
   }
 
+  GameConfiguration& gameConfig = offer.config;
   GameItem item;
   const rapidjson::Value* package = member(*data, "packageName");
   if (package && package->IsString()) {
     item.packageName = textOf(*package);
-    packageName = item.packageName;
+    offer.packageName = item.packageName;
     gameConfig.runApp = item.packageName;
   }
   readText(*data, "installFileName", item.appName);
@@ -217,7 +278,7 @@ void BXDownloaderModel::_initAppInfoForCN(const std::string& reply) {
   if (readNumber(*data, "xapk", number)) item.isXapk = number != 0;
   item.fromAppStore = item.apkUrl.empty();
 
-  if (!item.packageName.empty()) gameItems.push_back(item);
+  if (!item.packageName.empty()) offer.items.push_back(item);
   VLOG(L"bg: %ls", gameConfig.installBg.c_str());
   VLOG(L"icon: %ls", gameConfig.shortcutIconUrl.c_str());
 }
@@ -226,12 +287,15 @@ void BXDownloaderModel::applyGameConfig() {
   VLOG(L"start save config");
   const std::wstring installPath = getInstallPath();
   if (installPath.empty()) return;
+  const GameOffer offer = awaitGameOffer();
+  const GameConfiguration& gameConfig = offer.config;
   const std::wstring dataFolder = withSeparator(installPath) + contract::kDataFolder;
   utility::ufile::makeDir(dataFolder);
 
-  // The transfers are interrupted by the downloader's cancel token only;
-  // between them a stop of the install thread ends the customisation.
-  utility::CHttpDownloader downloader;
+  // Teardown cancels the downloader (which also ends its libcurl fall-back)
+  // and asks the thread to stop, which ends the customisation between two
+  // transfers.
+  utility::CHttpDownloader& downloader = customisationDownloader_;
   const std::pair<const std::wstring*, const wchar_t*> pictures[] = {
       {&gameConfig.loadingImageH, L"launch_1920.jpg"},
       {&gameConfig.loadingImageV, L"launch_1080.jpg"},
@@ -283,6 +347,8 @@ void BXDownloaderModel::applyGameConfig() {
 }
 
 void BXDownloaderModel::createApkShortCut() {
+  const GameOffer offer = getGameOffer();
+  const GameConfiguration& gameConfig = offer.config;
   const std::wstring& name = gameConfig.shortcutName;
   if (!isPlainFileName(name)) return;
   const std::wstring installPath = withSeparator(getInstallPath());
@@ -298,6 +364,8 @@ void BXDownloaderModel::createApkShortCut() {
 }
 
 void BXDownloaderModel::runGame() {
+  UI_THREAD_CHECK();
+  const std::wstring packageName = getGameOffer().packageName;
   std::wstring arguments;
   if (!gameId.empty()) {
     arguments = contract::kArgDownloadGameId + gameId + L"|" + contract::kArgPackage + packageName;

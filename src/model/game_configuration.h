@@ -1,9 +1,12 @@
-// The settings and picture addresses for the installed emulator that an
-// operator configuration (fetched for the link's openid) gives. Written once
-// on urlThread, read after the full installer has run.
+// The companion game: the settings and picture addresses for the installed
+// emulator that an operator configuration (fetched for the link's openid)
+// gives, and the offer they belong to.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "model/game_item.h"
 
 struct GameConfiguration {
   std::wstring runApp;           // "runapp" setting; shortcut arguments
@@ -17,4 +20,14 @@ struct GameConfiguration {
   std::wstring wallpaperUrl;     // emulator wallpaper address
   bool adSupport = true;         // "adshow" setting
   bool cleanMode = false;        // "cleanmodel" setting
+};
+
+// Everything the installer knows of the companion game. The launch
+// parameters start it on the UI thread; urlThread completes it from the
+// operator configuration and hands it over whole (the model keeps it under a
+// lock); the install thread and the UI thread read copies.
+struct GameOffer {
+  std::wstring packageName;      // launch parameters, then the configuration's "packageName"
+  std::vector<GameItem> items;   // games to deliver, in insertion order
+  GameConfiguration config;
 };

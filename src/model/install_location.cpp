@@ -1,5 +1,6 @@
 // The install folder: an existing installation of the edition (registry,
 // then the desktop shortcut), otherwise the edition's folder on the best drive.
+#include "tasks/thread_check.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr const wchar_t* kInstallDirValue = L"InstallDir";
 // RegQueryValueExW reads into 2,048 bytes: 1,024 UTF-16 units with the terminator.
 constexpr size_t kInstallDirUnits = 1024;
-constexpr int kEditionVireo5 = 4;
 
 // install folder + "\vms\": the folder holds emulator data.
 bool hasVmFolder(const std::wstring& installPath) {
@@ -73,12 +73,14 @@ void BXDownloaderModel::_calcInstallPath() {
 }
 
 void BXDownloaderModel::setInstallPath(const std::wstring& path) {
+  UI_THREAD_CHECK();
   installPath_ = path;
   hasVmData_ = hasVmFolder(path);
 }
 
 void BXDownloaderModel::recalcInstallPath() {
+  UI_THREAD_CHECK();
   installPath_.clear();
   _calcInstallPath();
-  if (ConfigImp::getInstance()->edition == kEditionVireo5) setPlayerAddress(getZud5Address());
+  if (ConfigImp::getInstance()->edition == Edition::Vireo5) setPlayerAddress(getZud5Address());
 }

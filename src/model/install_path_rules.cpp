@@ -15,7 +15,8 @@
 namespace path_rules {
 namespace {
 
-// The log lines belong to the window's step that makes these decisions.
+// The lines are logged under the main window's member that asks for these
+// decisions when the user picks a folder; people look for them there.
 constexpr const char* kChangePathFunction = "BXDownloaderMainFrame::changePathClac";
 
 constexpr const wchar_t* kAdviceTitle = L"安装建议";

@@ -10,13 +10,14 @@
 #include <string>
 
 #include "tasks/runable.h"
+#include "tasks/thread_check.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
 #include "model/installer_signature.h"
 #include "net/zk_curl_downloader.h"
 #include "platform/clock.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "platform/os_facts.h"
 #include "report/event_reports.h"
 #include "utility/log.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDefaultUrlTickMs = 1000;
 constexpr unsigned kTicksToWaitForAddress = 2;
 constexpr std::uint32_t kProgressIntervalMs = 1000;
 constexpr std::uint32_t kNoConnectionPauseMs = 1000;
@@ -39,10 +39,6 @@ constexpr const wchar_t* kTemporarySuffix = L".tmp";  // the second stack's, res
 constexpr const wchar_t* kCurlSuffix = L".tmpcur";
 constexpr const wchar_t* kUnsignedSuffix = L".unsigned";  // kept for diagnosis, never run
 constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
-
-// Ticks of the default-address timer for the whole process; never reset, so
-// a second wait for the address proceeds at its first tick.
-unsigned defaultAddressTicks = 0;
 
 // Elapsed whole seconds rounded up to a multiple of 30 (0 stays 0).
 int roundedElapsedSeconds(std::uint32_t elapsedMs) {
@@ -77,6 +73,7 @@ std::wstring readCacheRecord() {
 }  // namespace
 
 void BXDownloaderModel::startDownloadPlayerEx() {
+  UI_THREAD_CHECK();
   state_.store(kStateDownloading);
   if (!getPlayerAddress().url.empty()) {
     report::reportEvent(report::key::kStartInstallSuccess);
@@ -84,13 +81,14 @@ void BXDownloaderModel::startDownloadPlayerEx() {
     return;
   }
   VLOG(L"start downloader. bug getting player url");
-  defaultUrlTimer_.start(platform::scaledWaitMs("defaultUrlTick", kDefaultUrlTickMs),
+  defaultUrlTimer_.start(platform::waitMs(platform::Timeout::defaultUrlTick),
                          new FunctionRunable([this] { defaultAddressTick(); }));
 }
 
 void BXDownloaderModel::defaultAddressTick() {
-  ++defaultAddressTicks;
-  if (defaultAddressTicks < kTicksToWaitForAddress && getPlayerAddress().url.empty()) return;
+  UI_THREAD_CHECK();
+  ++defaultAddressTicks_;
+  if (defaultAddressTicks_ < kTicksToWaitForAddress && getPlayerAddress().url.empty()) return;
   stopUrlThread();
   PlayerAddress address = getPlayerAddress();
   if (address.url.empty() || address.urlSpare.empty()) {
@@ -107,6 +105,7 @@ void BXDownloaderModel::defaultAddressTick() {
 }
 
 void BXDownloaderModel::realDownloadPlayer() {
+  UI_THREAD_CHECK();
   ConfigImp* config = ConfigImp::getInstance();
   std::wstring target = config->getDownloadFilePath(installPath_, getPlayerAddress().version);
   if (!utility::ufile::isExist(target)) {
@@ -120,6 +119,7 @@ void BXDownloaderModel::realDownloadPlayer() {
   }
   if (utility::ufile::isExist(target)) {
     VLOG(L"installer has downloaded");
+    BLOCKING_CALL_ON_UI_THREAD("the reused installer's signature check reads the whole file");
     if (checkInstallerSignature(target)) {
       VLOG(L"file sign ok");
       if (notify.onDownloadSucceeded) notify.onDownloadSucceeded();
@@ -127,6 +127,7 @@ void BXDownloaderModel::realDownloadPlayer() {
       return;
     }
   }
+  BLOCKING_CALL_ON_UI_THREAD("waits without limit for the download thread to end");
   downloadThread_.stop(INFINITE);
   downloadThread_.start(new MemberFuncRunable(this, &BXDownloaderModel::_threadDownloadPlayerByIE));
 }

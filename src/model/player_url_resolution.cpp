@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "tasks/thread_check.h"
 #include "config/config_imp.h"
+#include "config/edition_catalogue.h"
 #include "model/bx_downloader_model.h"
 #include "net/zk_curl_downloader.h"
 #include "platform/clock.h"
@@ -21,25 +23,6 @@ constexpr const char* kThreadFunction = "BXDownloaderModel::_threadGetPlayerUrl"
 
 // A local file that replaces the answer; nothing is fetched then.
 constexpr const wchar_t* kOverrideFile = L"C:\\tallisex";
-constexpr const char* kZud5Entry = "zud5";
-constexpr int kEditionVireo5 = 4;
-
-// The answer's entry for an edition; edition 4 has none of its own (it takes
-// the "zud5" entry over).
-const char* entryOfEdition(int edition) {
-  switch (edition) {
-    case 1:
-      return "zud4";
-    case 2:
-      return "zud64";
-    case 3:
-      return "zud9";
-    case 5:
-      return "zud5(64)";
-    default:
-      return "zud";
-  }
-}
 
 // A string member replaces the field; a missing member or one of another type
 // leaves it as it is.
@@ -69,12 +52,17 @@ bool readWholeFile(const std::wstring& path, std::string& out) {
 }  // namespace
 
 void BXDownloaderModel::_threadGetPlayerUrl() {
+  // However this thread ends, the customisation no longer waits for it.
+  struct SettleOnExit {
+    BXDownloaderModel* model;
+    ~SettleOnExit() { model->settleGameOffer(); }
+  } settle{this};
   const std::string answer = fetchPlayerUrlAnswer();
   // A thread asked to stop no longer writes: the UI thread has taken the
   // addresses over (the default address) or the model is shutting down.
   if (urlThread_.isStopping()) return;
   applyPlayerUrlAnswer(answer);
-  if (gameItems.empty() && !urlThread_.isStopping()) _getPackageByOpenID();
+  if (getGameOffer().items.empty() && !urlThread_.isStopping()) _getPackageByOpenID();
 }
 
 std::string BXDownloaderModel::fetchPlayerUrlAnswer() {
@@ -108,12 +96,12 @@ void BXDownloaderModel::applyPlayerUrlAnswer(const std::string& answer) {
   if (document.HasParseError() || !document.IsObject()) {
     VLOG_AS(kThreadFunction, L"error 2");
   } else {
-    readEntry(document, kZud5Entry, zud5);
-    const int edition = ConfigImp::getInstance()->edition;
-    if (edition == kEditionVireo5) {
+    readEntry(document, config::editionRow(Edition::Vireo5).resolutionEntry, zud5);
+    const Edition edition = ConfigImp::getInstance()->edition;
+    if (edition == Edition::Vireo5) {
       player = zud5;
     } else {
-      readEntry(document, entryOfEdition(edition), player);
+      readEntry(document, config::editionRow(edition).resolutionEntry, player);
     }
   }
 
@@ -127,9 +115,13 @@ void BXDownloaderModel::applyPlayerUrlAnswer(const std::string& answer) {
 }
 
 void BXDownloaderModel::stopUrlThread() {
+  UI_THREAD_CHECK();
+  BLOCKING_CALL_ON_UI_THREAD("waits up to the \"threadStop\" limit for urlThread");
   urlThread_.requestStop();
   urlDownloader_.cancel();
   stopWithinLimit(urlThread_);
+  // Also when the thread had to be let go: nothing waits for it any more.
+  settleGameOffer();
 }
 
 PlayerAddress BXDownloaderModel::getPlayerAddress() const {

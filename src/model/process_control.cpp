@@ -4,16 +4,16 @@
 // installer's elevated rights.
 #include "model/process_control.h"
 
-#include <atomic>
 #include <map>
 
+#include "tasks/thread_check.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
-#include "platform/machine_profile.h"
 #include "platform/os_facts.h"
 #include "platform/processes.h"
+#include "platform/timeouts.h"
 #include "report/event_reports.h"
 #include "report/event_vocabulary.h"
 #include "report/zk_reporter.h"
@@ -22,18 +22,11 @@
 
 namespace {
 
-constexpr DWORD kTaskkillWaitMs = 2000;
-constexpr DWORD kEnvironmentCheckMs = 1000;
-constexpr DWORD kNoNetworkRetryMs = 1000;
 // CreateProcessWithTokenW's buffer, terminator included.
 constexpr size_t kShellCommandLineUnits = 1023;
 
-constexpr const wchar_t* kEmulator = L"varedori.exe";
-constexpr const wchar_t* kMultiPlayerEx = L"bxmultiplayerex.exe";
-
-// Checks made by this process; a repeated one that finds no network pauses
-// before it answers.
-std::atomic<int> environmentChecks{0};
+constexpr const char* kCheckFunction = "BXDownloaderModel::_threadCheckMainExe";
+constexpr const char* kKillFunction = "BXDownloaderModel::killMainExe";
 
 // The Windows 8 and later path: GetVersionExW reports 6.2 there, Vista and 7
 // report 6.0 and 6.1.
@@ -42,9 +35,7 @@ bool reportsWindows8OrLater() {
   return version.major >= 6 && version.minor >= 2;
 }
 
-void postDefault(std::function<void()> task) {
-  UiDispatcher::postDefault(new FunctionRunable(std::move(task)));
-}
+bool isEmulator(const wchar_t* exeName) { return std::wstring(exeName) == contract::kEmulatorExe; }
 
 }  // namespace
 
@@ -64,10 +55,27 @@ int launchWithShellToken(const std::wstring& program, const std::wstring& argume
 
 void endProcessByName(const std::wstring& exeName) {
   utility::process::execute(L"taskkill", L"/F /IM " + exeName + L" /T", false,
-                            platform::scaledWaitMs("taskkillWait", kTaskkillWaitMs));
+                            platform::waitMs(platform::Timeout::taskkillWait));
+}
+
+bool findEmulatorProcesses(EmulatorProcesses which, bool end,
+                           const std::function<void(const wchar_t* exeName)>& found) {
+  std::map<std::wstring, DWORD> running;
+  utility::process::getProcessRunningMac(running);
+  bool any = false;
+  for (const contract::EmulatorProcess& process : contract::kEmulatorProcesses) {
+    if (which == EmulatorProcesses::Main && !process.main) continue;
+    if (!running.count(process.exeName)) continue;
+    any = true;
+    if (found) found(process.exeName);
+    if (end) endProcessByName(process.exeName);
+  }
+  return any;
 }
 
 void BXDownloaderModel::runPlayer(const std::wstring& arguments) {
+  UI_THREAD_CHECK();
+  BLOCKING_CALL_ON_UI_THREAD("starting the emulator waits until its process is created");
   std::wstring program = getInstallPath() + L"\\" + contract::kEmulatorExe;
   if (reportsWindows8OrLater()) {
     VLOG(L"%ls", arguments.c_str());
@@ -82,56 +90,48 @@ void BXDownloaderModel::runPlayer(const std::wstring& arguments) {
 }
 
 void BXDownloaderModel::startEnvironmentCheck() {
+  UI_THREAD_CHECK();
   checkThread_.start(new MemberFuncRunable1(this, &BXDownloaderModel::_threadCheckMainExe, false));
 }
 
 void BXDownloaderModel::restartEnvironmentCheck() {
-  checkThread_.stop(INFINITE);
+  UI_THREAD_CHECK();
+  {
+    BLOCKING_CALL_ON_UI_THREAD("waits without limit for the previous environment check");
+    checkThread_.stop(INFINITE);
+  }
   startEnvironmentCheck();
 }
 
 void BXDownloaderModel::_threadCheckMainExe(bool endRunningEmulator) {
-  int checks = ++environmentChecks;
+  int checks = ++environmentChecks_;
   if (!platform::isConnected()) {
     VLOG(L"no net!!");
-    if (checks > 1) checkThread_.waitWake(platform::scaledWaitMs("noNetworkRetry", kNoNetworkRetryMs));
+    if (checks > 1) checkThread_.waitWake(platform::waitMs(platform::Timeout::noNetworkRetry));
     if (checkThread_.isStopping()) return;
-    postDefault([this] { notify.onNetworkUnavailable(); });
+    postToUi([this] { notify.onNetworkUnavailable(); });
     return;
   }
 
   std::uint32_t start = platform::tickCount();
-  std::map<std::wstring, DWORD> processes;
-  utility::process::getProcessRunningMac(processes);
-  bool running = false;
-  if (processes.count(kEmulator)) {
-    VLOG(L"varedori.exe running");
-    running = true;
-    if (endRunningEmulator) endProcessByName(kEmulator);
-  }
-  if (processes.count(kMultiPlayerEx)) {
-    running = true;
-    if (endRunningEmulator) endProcessByName(kMultiPlayerEx);
-  }
+  const bool running =
+      findEmulatorProcesses(EmulatorProcesses::Main, endRunningEmulator, [](const wchar_t* name) {
+        if (isEmulator(name)) VLOG_AS(kCheckFunction, L"varedori.exe running");
+      });
   if (endRunningEmulator) return;
 
   // The set-up page shows its "preparing" line for at least a second.
-  std::uint32_t minimumMs = platform::scaledWaitMs("environmentCheck", kEnvironmentCheckMs);
+  std::uint32_t minimumMs = platform::waitMs(platform::Timeout::environmentCheck);
   std::uint32_t elapsed = platform::tickCount() - start;
   if (!running && elapsed < minimumMs) checkThread_.waitWake(minimumMs - elapsed);
   if (checkThread_.isStopping()) return;
-  postDefault([this, running] { notify.onEnvironmentResult(running); });
+  postToUi([this, running] { notify.onEnvironmentResult(running); });
 }
 
 void BXDownloaderModel::killMainExe() {
-  std::map<std::wstring, DWORD> processes;
-  utility::process::getProcessRunningMac(processes);
-  if (processes.count(kEmulator)) {
-    VLOG(L"varedori.exe running");
-    endProcessByName(kEmulator);
-  }
-  if (processes.count(kMultiPlayerEx)) {
-    VLOG(L"bxmultiplayerex.exe running");
-    endProcessByName(kMultiPlayerEx);
-  }
+  UI_THREAD_CHECK();
+  BLOCKING_CALL_ON_UI_THREAD("taskkill waits up to 2 s for each emulator process");
+  findEmulatorProcesses(EmulatorProcesses::Main, true, [](const wchar_t* name) {
+    VLOG_AS(kKillFunction, L"%ls running", name);
+  });
 }

@@ -2,6 +2,7 @@
 // installation and the model's process control.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Starts the program without this installer's elevated rights: when the
@@ -14,3 +15,14 @@ int launchWithShellToken(const std::wstring& program, const std::wstring& argume
 // "taskkill /F /IM <name> /T", hidden, waiting up to the "taskkillWait" time
 // (2 s). Failures are only logged.
 void endProcessByName(const std::wstring& exeName);
+
+// Which of the emulator's processes (contract::kEmulatorProcesses) a caller
+// is after: the main ones (the environment check, killMainExe), or all of
+// them (before an installation).
+enum class EmulatorProcesses { Main, All };
+
+// Takes one process snapshot; for each of the chosen emulator processes that
+// runs, in the table's order, calls `found` (may be empty) with its name and
+// then, when `end` is set, ends it with "taskkill". True when any ran.
+bool findEmulatorProcesses(EmulatorProcesses which, bool end,
+                           const std::function<void(const wchar_t* exeName)>& found = {});

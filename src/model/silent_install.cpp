@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <map>
 
+#include "tasks/thread_check.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
 #include "model/process_control.h"
 #include "platform/last_error.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "platform/processes.h"
 #include "report/event_reports.h"
 #include "report/event_vocabulary.h"
@@ -19,6 +20,7 @@
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/ustring.h"
+#include "utility/window_ipc.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ bool install_player(const std::wstring& installerPath, const std::wstring& param
 
   VLOG(L"install player wait");
   bool stopped = false;
-  DWORD waitMs = platform::scaledWaitMs("installerWait", contract::kFullInstallerWaitMs);
+  DWORD waitMs = platform::waitMs(platform::Timeout::installerWait);
   DWORD result = waitForInstaller(*process, waitMs, stopRequested, stopped);
   if (stopped) {
     VLOG(L"install player wait given up: stopping");
@@ -104,15 +106,10 @@ bool install_player(const std::wstring& installerPath, const std::wstring& param
   return true;
 }
 
-void killPlayerProcesses() {
-  std::map<std::wstring, DWORD> running;
-  helper::disk::getProcessMap(running);
-  for (const wchar_t* name : contract::kEmulatorProcesses) {
-    if (running.count(name)) endProcessByName(name);
-  }
-}
+void killPlayerProcesses() { findEmulatorProcesses(EmulatorProcesses::All, true); }
 
 void BXDownloaderModel::startInstall() {
+  UI_THREAD_CHECK();
   state_ = kStateInstalling;
   installLaunched_ = true;
   installThread_.start(new MemberFuncRunable(this, &BXDownloaderModel::_threadInstallPlayer));
@@ -141,6 +138,9 @@ void BXDownloaderModel::_threadInstallPlayer() {
   VLOG(L"start save config");
   applyGameConfig();
 
+  // The full installer's verdict (11124 or 11125), posted before its process
+  // ended, is handled before the end of the installation.
+  utility::WindowIPC::flushReceived();
   postToUi([this, started] {
     state_ = kStateInstalled;
     notify.onInstallFinished(started);

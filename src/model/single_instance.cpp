@@ -1,3 +1,4 @@
+#include "tasks/thread_check.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
 #include "utility/log.h"
@@ -5,6 +6,7 @@
 #include "utility/window_ipc.h"
 
 bool BXDownloaderModel::popupExistPwnd() {
+  UI_THREAD_CHECK();
   utility::usystem::MutexHandle mutex =
       utility::usystem::createNamedMutex(contract::kIpcClassName, false, true);
   if (mutex) {

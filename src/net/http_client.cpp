@@ -13,7 +13,7 @@
 #include "net/transfer_limits.h"
 #include "net/transfer_pace.h"
 #include "net/wininet_errors.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "utility/log.h"
 #include "utility/ustring.h"
 
@@ -180,7 +180,7 @@ void CHttpClient::beginRequest(Request& request) {
     if (isCancelRequested()) g_cancellable_cancel(request.cancellable);
   }
   request.watchdog = std::make_unique<net::ReceiveWatchdog>(
-      request.cancellable, platform::scaledWaitMs("httpReceive", kReceiveTimeoutMs));
+      request.cancellable, platform::waitMs(platform::Timeout::httpReceive));
 }
 
 void CHttpClient::endRequest(Request& request) {

@@ -40,7 +40,6 @@ class CHttpClient {
   using IHttpClientSink = utility::IHttpClientSink;
 
   static constexpr std::uint32_t kReadChunk = 32768;
-  static constexpr std::uint32_t kReceiveTimeoutMs = 15000;
 
   CHttpClient();
   virtual ~CHttpClient();

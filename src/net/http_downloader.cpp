@@ -5,7 +5,7 @@
 #include "net/http_download2file_sink.h"
 #include "net/http_download2mem_sink.h"
 #include "net/transfer_limits.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 
@@ -83,7 +83,7 @@ void CHttpDownloader::cancel() {
   std::unique_lock<std::mutex> lock(callMutex_);
   if (!inCall_ || caller_ == std::this_thread::get_id()) return;
   const auto limit =
-      std::chrono::milliseconds(platform::scaledWaitMs("downloaderCancel", kCancelWaitMs));
+      std::chrono::milliseconds(platform::waitMs(platform::Timeout::downloaderCancel));
   if (!callEnded_.wait_for(lock, limit, [this] { return !inCall_; })) {
     VLOG(L"the download did not end within %d ms", static_cast<int>(limit.count()));
   }

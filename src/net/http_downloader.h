@@ -27,8 +27,6 @@ class CHttpDownloader : public CHttpClient {
  public:
   using IHttpDownloadSink = utility::IHttpDownloadSink;
 
-  static constexpr std::uint32_t kCancelWaitMs = 2000;
-
   CHttpDownloader();
   ~CHttpDownloader() override;
 

@@ -22,11 +22,8 @@ constexpr std::uint64_t kMaxFileDownload = 4ull << 30;
 // A transfer that averages less than the floor over a whole trickle window
 // is ended: one byte every second and a half would otherwise hold the
 // installer forever, while a slow download that keeps moving is never cut.
+// The window is the named time-out "trickleWindow"; libcurl's stall rule,
+// as the second stack's receive time-out, is "curlStall" (platform/timeouts.h).
 constexpr std::uint64_t kTrickleFloorBytesPerSecond = 1024;
-constexpr std::uint32_t kTrickleWindowMs = 60000;  // named time-out "trickleWindow"
-
-// libcurl's stall rule, as the second stack's receive time-out: no byte
-// for this long ends the attempt.
-constexpr std::uint32_t kCurlStallMs = 15000;  // named time-out "curlStall"
 
 }  // namespace net

@@ -1,7 +1,7 @@
 #include "net/transfer_pace.h"
 
 #include "net/transfer_limits.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 
 namespace net {
 
@@ -14,7 +14,7 @@ TransferPace::TransferPace(std::uint32_t stallMs, std::uint32_t windowMs,
       windowStart_(lastProgress_) {}
 
 TransferPace TransferPace::forDownloads(std::uint32_t stallMs) {
-  return TransferPace(stallMs, platform::scaledWaitMs("trickleWindow", kTrickleWindowMs),
+  return TransferPace(stallMs, platform::waitMs(platform::Timeout::trickleWindow),
                       kTrickleFloorBytesPerSecond);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/ustring.h"
@@ -24,8 +25,6 @@ const char* const kUserAgent =
     "User-Agent: Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/69.0.2228.0 Safari/537.36";
 
-constexpr std::uint32_t kConnectTimeoutMs = 8000;
-constexpr std::uint32_t kMemoryTimeoutMs = 8000;
 constexpr long kMaxFileRedirects = 5;
 constexpr curl_off_t kMaxFileSpeed = 0x1400000;  // 20 MiB/s
 constexpr std::uint32_t kReportIntervalMs = 1000;
@@ -142,7 +141,8 @@ void setHeaders(EasyHandle& handle, const char* contentType,
   curl_easy_setopt(handle.curl, CURLOPT_HTTPHEADER, handle.headers);
 }
 
-// Steps 3 to 6 shared by the GET into memory and the POST.
+// The transfer and its outcome, shared by the GET into memory and the POST:
+// the received bytes on success, the response untouched on failure.
 bool performIntoMemory(const char* logName, CURL* curl, MemoryBuffer& buffer,
                        std::string& response) {
   const CURLcode code = curl_easy_perform(curl);
@@ -169,7 +169,7 @@ ZKCurlDownloader::ProgressContext ZKCurlDownloader::makeContext(const char* logN
   context.stop = stop_;
   context.logName = logName;
   context.pace =
-      net::TransferPace::forDownloads(platform::scaledWaitMs("curlStall", net::kCurlStallMs));
+      net::TransferPace::forDownloads(platform::waitMs(platform::Timeout::curlStall));
   return context;
 }
 
@@ -191,9 +191,9 @@ bool ZKCurlDownloader::downloadMemory(const std::string& url, std::string& respo
   setCommonOptions(curl, context);
   setHeaders(handle, kFormContentType, extraHeaders);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(platform::scaledWaitMs("curlConnect", kConnectTimeoutMs)));
+                   static_cast<long>(platform::waitMs(platform::Timeout::curlConnect)));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(platform::scaledWaitMs("curlMemory", kMemoryTimeoutMs)));
+                   static_cast<long>(platform::waitMs(platform::Timeout::curlMemory)));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(net::kMaxMemoryAnswer));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   return performIntoMemory(kLogName, curl, buffer, response);
@@ -223,7 +223,7 @@ bool ZKCurlDownloader::postRequest(const std::string& body, std::string& respons
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, utf8Body.data());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(utf8Body.size()));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(platform::scaledWaitMs("curlConnect", kConnectTimeoutMs)));
+                   static_cast<long>(platform::waitMs(platform::Timeout::curlConnect)));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(net::kMaxMemoryAnswer));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   return performIntoMemory(kLogName, curl, buffer, response);

@@ -80,16 +80,22 @@ class EventLoop {
 
 // The process's UI loop; creates the plain loop on first use unless
 // installUiLoop put another one in place. Never destroyed, so that threads
-// still posting while the process ends find it alive.
+// still posting while the process ends find it alive. A first use on some
+// thread does not make that thread the loop's: createUiLoop does, on
+// purpose, and run() does for the thread that runs it.
 EventLoop& uiLoop();
+
+// The process's UI loop with the calling thread as its thread: the UI
+// thread calls it once at start-up (UiDispatcher::create does).
+EventLoop& createUiLoop();
 
 // Puts a loop in place (the GTK loop); only before the first uiLoop() call.
 // False when a loop is in place already.
 bool installUiLoop(std::unique_ptr<EventLoop> loop);
 
-// A plain loop of its own, for tests of the loop itself. With
-// `handleTerminationSignals`, SIGTERM and SIGINT end it (the process's loop
-// is made so).
+// A plain loop of its own whose thread is the calling one, for tests of the
+// loop itself. With `handleTerminationSignals`, SIGTERM and SIGINT end it
+// (the process's loop is made so).
 std::unique_ptr<EventLoop> makePlainEventLoop(bool handleTerminationSignals = false);
 
 // PostQuitMessage for the process's UI loop.

@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include "platform/clock.h"
+#include "platform/code_pages.h"
+#include "platform/diagnostics.h"
 #include "platform/event_loop_signals.h"
 #include "platform/last_error.h"
 
@@ -18,6 +22,10 @@ namespace {
 
 constexpr UINT kTimerMinimumMs = 10;  // USER_TIMER_MINIMUM
 constexpr UINT kTimerMaximumMs = 0x7FFFFFFF;
+// After a failed poll, and as the longest sleep of a loop that has no
+// wake-up descriptor: the loop looks again this often instead of spinning
+// or sleeping through a post.
+constexpr int kRecheckMs = 10;
 
 std::uint64_t monotonicNs() {
   timespec ts;
@@ -25,13 +33,22 @@ std::uint64_t monotonicNs() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000000u + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+std::wstring errnoText(int error) { return utf8ToWide(std::strerror(error)); }
+
 }  // namespace
 
-PlainEventLoop::PlainEventLoop(bool handleTerminationSignals)
-    : loopThread_(currentThreadId()) {
+PlainEventLoop::PlainEventLoop(bool handleTerminationSignals, bool ownedByThisThread)
+    : loopThread_(ownedByThisThread ? currentThreadId() : 0) {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) {
+    reportProblem("platform::PlainEventLoop::PlainEventLoop",
+                  L"no wake-up descriptor (" + errnoText(errno) + L"); the loop looks for work every " +
+                      std::to_wstring(kRecheckMs) + L" ms");
+  }
   if (handleTerminationSignals) signalFd_ = detail::terminationSignalFd();
 }
+
+void PlainEventLoop::makeThisTheLoopThread() { loopThread_.store(currentThreadId()); }
 
 PlainEventLoop::~PlainEventLoop() {
   if (wakeFd_ >= 0) close(wakeFd_);
@@ -119,15 +136,23 @@ void PlainEventLoop::quit(int code) {
 bool PlainEventLoop::isLoopThread() const { return loopThread_.load() == currentThreadId(); }
 
 void PlainEventLoop::wake() {
-  std::uint64_t one = 1;
-  ssize_t ignored = write(wakeFd_, &one, sizeof one);
-  (void)ignored;
+  if (wakeFd_ < 0) return;  // the loop looks again within kRecheckMs
+  const std::uint64_t one = 1;
+  for (;;) {
+    if (write(wakeFd_, &one, sizeof one) == static_cast<ssize_t>(sizeof one)) return;
+    if (errno == EINTR) continue;
+    // A full counter is readable already: the loop wakes anyway.
+    if (errno == EAGAIN) return;
+    reportProblem("platform::PlainEventLoop::wake",
+                  L"the wake-up was not written (" + errnoText(errno) + L")");
+    return;
+  }
 }
 
 void PlainEventLoop::drainWake() {
   std::uint64_t count;
-  ssize_t ignored = read(wakeFd_, &count, sizeof count);
-  (void)ignored;
+  while (read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
+  }
 }
 
 bool PlainEventLoop::quitPending() {
@@ -200,20 +225,23 @@ void PlainEventLoop::fireDueTimers() {
 int PlainEventLoop::pollTimeoutMs() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!queue_.empty() || quitRequested_) return 0;
-  if (timers_.empty()) return -1;
+  if (timers_.empty()) return wakeFd_ < 0 ? kRecheckMs : -1;
   std::uint64_t nearest = UINT64_MAX;
   for (const auto& t : timers_) nearest = std::min(nearest, t.dueNs);
   std::uint64_t now = monotonicNs();
   if (nearest <= now) return 0;
   // Rounded up: waking a little early would only spin until the tick is due.
   std::uint64_t ms = (nearest - now + 999999) / 1000000;
+  if (wakeFd_ < 0) ms = std::min<std::uint64_t>(ms, kRecheckMs);
   return static_cast<int>(std::min<std::uint64_t>(ms, INT_MAX));
 }
 
 void PlainEventLoop::waitForWork() {
   std::vector<pollfd> fds;
   std::vector<WatchId> watchIds;
+  // A negative descriptor is skipped by poll.
   fds.push_back({wakeFd_, POLLIN, 0});
+  const size_t signalAt = fds.size();
   if (signalFd_ >= 0) fds.push_back({signalFd_, POLLIN, 0});
   size_t firstWatch = fds.size();
   {
@@ -224,12 +252,25 @@ void PlainEventLoop::waitForWork() {
     }
   }
   int ready = poll(fds.data(), fds.size(), pollTimeoutMs());
-  if (ready <= 0) return;  // time-out, or EINTR: the caller looks again
+  if (ready < 0) {
+    if (errno != EINTR) pollFailed(errno);
+    return;  // the caller looks again
+  }
+  lastPollError_ = 0;
+  if (ready == 0) return;  // time-out
   if (fds[0].revents) drainWake();
-  if (signalFd_ >= 0 && fds[1].revents) detail::drainTerminationSignalFd();
+  if (signalFd_ >= 0 && fds[signalAt].revents) detail::drainTerminationSignalFd();
   for (size_t i = firstWatch; i < fds.size(); ++i) {
     if (!fds[i].revents) continue;
     if (quitPending()) return;
+    if (fds[i].revents & POLLNVAL) {
+      // Closed without unwatch: calling back would only spin.
+      reportProblem("platform::PlainEventLoop::waitForWork",
+                    L"descriptor " + std::to_wstring(fds[i].fd) +
+                        L" was closed while watched; it is no longer watched");
+      unwatch(watchIds[i - firstWatch]);
+      continue;
+    }
     std::shared_ptr<std::function<void()>> callback;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -239,6 +280,19 @@ void PlainEventLoop::waitForWork() {
     }
     (*callback)();
   }
+}
+
+// A poll that fails for another reason than a signal (no memory, too many
+// descriptors) is reported once per reason, and the loop pauses before it
+// looks again, so that it never spins.
+void PlainEventLoop::pollFailed(int error) {
+  if (error != lastPollError_) {
+    reportProblem("platform::PlainEventLoop::waitForWork",
+                  L"poll failed (" + errnoText(error) + L"); looking again every " +
+                      std::to_wstring(kRecheckMs) + L" ms");
+    lastPollError_ = error;
+  }
+  poll(nullptr, 0, kRecheckMs);
 }
 
 int PlainEventLoop::run() {

@@ -19,8 +19,13 @@ namespace platform {
 
 class PlainEventLoop final : public EventLoop {
  public:
-  explicit PlainEventLoop(bool handleTerminationSignals);
+  // `ownedByThisThread`: the creating thread is the loop's thread from the
+  // start; otherwise the loop has no thread until makeThisTheLoopThread or
+  // run names one.
+  PlainEventLoop(bool handleTerminationSignals, bool ownedByThisThread);
   ~PlainEventLoop() override;
+
+  void makeThisTheLoopThread();
 
   WindowId createWindow(WindowProcedure procedure) override;
   void destroyWindow(WindowId window) override;
@@ -58,6 +63,7 @@ class PlainEventLoop final : public EventLoop {
   void deliverPosted();
   void fireDueTimers();
   void waitForWork();
+  void pollFailed(int error);
   void deliver(WindowId window, UINT message, WPARAM wParam, LPARAM lParam);
   int pollTimeoutMs();
 
@@ -75,6 +81,7 @@ class PlainEventLoop final : public EventLoop {
 
   int wakeFd_ = -1;
   int signalFd_ = -1;
+  int lastPollError_ = 0;  // loop thread only
   std::atomic<bool> running_{false};
   std::atomic<std::uint32_t> loopThread_;
 };

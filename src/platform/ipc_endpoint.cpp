@@ -11,7 +11,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/code_pages.h"
 #include "platform/last_error.h"
@@ -50,6 +54,13 @@ socklen_t makeAddress(const std::wstring& name, sockaddr_un& address) {
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + text.size());
 }
 
+// Wakes a thread that polls the eventfd; a full counter is already readable.
+void writeWakeUp(int eventFd) {
+  const std::uint64_t one = 1;
+  while (write(eventFd, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 std::string ipcAddressName(const std::wstring& name) {
@@ -63,34 +74,59 @@ std::string ipcAddressName(const std::wstring& name) {
   return "vireo-ipc/" + std::to_string(getuid()) + "/#" + digest;
 }
 
-// What the reader thread and the endpoint's window share; it lives as long as
-// either of them.
+// What the reader thread, a flush and the endpoint's window share; it lives
+// as long as any of them.
 struct IpcEndpoint::Shared {
   Receiver receiver;
-  std::atomic<std::uint32_t> pending{0};  // posted to the UI loop, not yet delivered
-  SyncEvent drained{SyncEvent::Reset::Auto};
-  std::atomic<bool> stopping{false};
   WindowId window = 0;
+  int socket = -1;  // the endpoint's; used by others only while it is registered
 
-  // On the UI thread, for every message of the endpoint's window.
-  void deliver(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (pending.fetch_sub(1) == kIpcQueueLimit) drained.set();
-    receiver(message, wParam, lParam);
+  // One reader of the socket at a time (the reader thread or a flush), so
+  // that a datagram read is in the queue before the next reader looks.
+  std::mutex receiving;
+
+  // Messages handed to the UI loop and not yet delivered, in order. Each
+  // one has a loop message of the window that delivers the oldest.
+  std::mutex queueMutex;
+  std::deque<IpcMessage> queue;
+  SyncEvent drained{SyncEvent::Reset::Auto};  // the queue left its limit
+  std::atomic<bool> stopping{false};
+
+  std::size_t pending() {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    return queue.size();
+  }
+
+  // On the UI thread, for every loop message of the endpoint's window.
+  void deliverOldest() {
+    IpcMessage message;
+    {
+      std::lock_guard<std::mutex> lock(queueMutex);
+      if (queue.empty()) return;
+      message = queue.front();
+      queue.pop_front();
+      if (queue.size() + 1 == kIpcQueueLimit) drained.set();
+    }
+    receiver(message.message, message.wParam, message.lParam);
   }
 
   // Any thread: queue one message for the UI thread, within the limit.
-  bool enqueue(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (pending.fetch_add(1) >= kIpcQueueLimit) {
-      pending.fetch_sub(1);
+  bool enqueue(const IpcMessage& message) {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (queue.size() >= kIpcQueueLimit) {
       setLastError(ERROR_NOT_ENOUGH_QUOTA);
       return false;
     }
-    if (!uiLoop().postMessage(window, message, wParam, lParam)) {
-      pending.fetch_sub(1);
+    queue.push_back(message);
+    // Under the queue's lock: the loop's messages keep the queue's order.
+    if (!uiLoop().postMessage(window, kDeliverOldest, 0, 0)) {
+      queue.pop_back();
       return false;
     }
     return true;
   }
+
+  static constexpr UINT kDeliverOldest = 1;
 };
 
 struct IpcEndpoint::Reader {
@@ -99,10 +135,18 @@ struct IpcEndpoint::Reader {
 
 namespace {
 
-// Receives every waiting datagram; false when the socket failed for good.
-bool receiveWaiting(int socketFd, IpcEndpoint::Shared& shared) {
+// The endpoints of this process that are open, for flushReceived.
+std::mutex registryMutex;
+std::vector<std::shared_ptr<IpcEndpoint::Shared>>& registry() {
+  static auto* live = new std::vector<std::shared_ptr<IpcEndpoint::Shared>>();
+  return *live;
+}
+
+// Reads one waiting datagram; nothing when none waits (or the socket failed:
+// then `failed` is set). Other users' and malformed datagrams are skipped.
+std::optional<IpcMessage> receiveOne(int socketFd, bool& failed) {
   const uid_t self = getuid();
-  while (shared.pending.load() < kIpcQueueLimit) {
+  for (;;) {
     WireMessage wire;
     iovec part{&wire, sizeof wire};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
@@ -112,7 +156,11 @@ bool receiveWaiting(int socketFd, IpcEndpoint::Shared& shared) {
     header.msg_control = control;
     header.msg_controllen = sizeof control;
     ssize_t got = recvmsg(socketFd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failed = errno != EAGAIN && errno != EWOULDBLOCK;
+      return std::nullopt;
+    }
     bool fromSameUser = false;
     for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
       if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
@@ -124,26 +172,39 @@ bool receiveWaiting(int socketFd, IpcEndpoint::Shared& shared) {
     bool wellFormed = got == static_cast<ssize_t>(sizeof wire) && !(header.msg_flags & MSG_TRUNC) &&
                       wire.magic == kWireMagic;
     if (!fromSameUser || !wellFormed) continue;  // other users' or foreign datagrams
-    shared.enqueue(wire.message, static_cast<WPARAM>(wire.wParam), static_cast<LPARAM>(wire.lParam));
+    return IpcMessage{wire.message, static_cast<WPARAM>(wire.wParam), static_cast<LPARAM>(wire.lParam)};
+  }
+}
+
+// Moves every waiting datagram into the UI queue, within its limit; false
+// when the socket failed for good. The caller holds shared.receiving.
+bool receiveWaiting(IpcEndpoint::Shared& shared) {
+  while (shared.pending() < kIpcQueueLimit) {
+    bool failed = false;
+    std::optional<IpcMessage> message = receiveOne(shared.socket, failed);
+    if (!message) return !failed;
+    shared.enqueue(*message);
   }
   return true;
 }
 
-void readerLoop(int socketFd, int stopFd, std::shared_ptr<IpcEndpoint::Shared> shared) {
+void readerLoop(int stopFd, std::shared_ptr<IpcEndpoint::Shared> shared) {
   while (!shared->stopping.load()) {
-    if (shared->pending.load() >= kIpcQueueLimit) {
+    if (shared->pending() >= kIpcQueueLimit) {
       // The UI thread is far behind: leave the datagrams in the socket, so
       // that senders see a full queue, until it catches up.
       shared->drained.wait(INFINITE);
       continue;
     }
-    pollfd fds[2] = {{socketFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{shared->socket, POLLIN, 0}, {stopFd, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents) return;
-    if (fds[0].revents && !receiveWaiting(socketFd, *shared)) return;
+    if (!fds[0].revents) continue;
+    std::lock_guard<std::mutex> lock(shared->receiving);
+    if (!receiveWaiting(*shared)) return;
   }
 }
 
@@ -180,34 +241,71 @@ std::unique_ptr<IpcEndpoint> IpcEndpoint::create(const std::wstring& name, Recei
   }
   auto shared = std::make_shared<Shared>();
   shared->receiver = std::move(receiver);
-  shared->window = uiLoop().createWindow([shared](UINT message, WPARAM wParam, LPARAM lParam) {
-    shared->deliver(message, wParam, lParam);
+  shared->socket = endpoint->socket_;
+  shared->window = uiLoop().createWindow([shared](UINT, WPARAM, LPARAM) {
+    shared->deliverOldest();
     return LRESULT{0};
   });
   endpoint->window_ = shared->window;
   endpoint->shared_ = shared;
+  {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry().push_back(shared);
+  }
   endpoint->reader_ = std::make_unique<Reader>();
-  endpoint->reader_->thread = std::thread(readerLoop, endpoint->socket_, endpoint->stopFd_, shared);
+  endpoint->reader_->thread = std::thread(readerLoop, endpoint->stopFd_, shared);
   setLastError(ERROR_SUCCESS);
   return endpoint;
 }
 
 bool IpcEndpoint::post(UINT message, WPARAM wParam, LPARAM lParam) {
-  return shared_->enqueue(message, wParam, lParam);
+  return shared_->enqueue({message, wParam, lParam});
 }
 
-IpcEndpoint::~IpcEndpoint() {
+void IpcEndpoint::flushReceived() {
+  std::lock_guard<std::mutex> lock(registryMutex);
+  for (const auto& shared : registry()) {
+    std::lock_guard<std::mutex> receiving(shared->receiving);
+    receiveWaiting(*shared);
+  }
+}
+
+void IpcEndpoint::close() {
+  if (closed_) return;
+  closed_ = true;
   if (reader_ && reader_->thread.joinable()) {
     shared_->stopping.store(true);
-    std::uint64_t one = 1;
-    ssize_t ignored = write(stopFd_, &one, sizeof one);
-    (void)ignored;
+    writeWakeUp(stopFd_);
     shared_->drained.set();
     reader_->thread.join();
   }
+  {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::erase(registry(), shared_);
+  }
   if (window_) uiLoop().destroyWindow(window_);
-  if (stopFd_ >= 0) close(stopFd_);
-  if (socket_ >= 0) close(socket_);
+  // What no one will handle now: what the loop has not delivered, then what
+  // is still in the socket.
+  {
+    std::lock_guard<std::mutex> lock(shared_->queueMutex);
+    undelivered_.assign(shared_->queue.begin(), shared_->queue.end());
+    shared_->queue.clear();
+  }
+  bool failed = false;
+  while (std::optional<IpcMessage> message = receiveOne(socket_, failed)) {
+    undelivered_.push_back(*message);
+  }
+}
+
+std::vector<IpcMessage> IpcEndpoint::closeAndTakeUndelivered() {
+  close();
+  return std::move(undelivered_);
+}
+
+IpcEndpoint::~IpcEndpoint() {
+  if (shared_) close();
+  if (stopFd_ >= 0) ::close(stopFd_);
+  if (socket_ >= 0) ::close(socket_);
 }
 
 std::unique_ptr<IpcPeer> IpcPeer::open(const std::wstring& name) {
@@ -220,7 +318,7 @@ std::unique_ptr<IpcPeer> IpcPeer::open(const std::wstring& name) {
   socklen_t length = makeAddress(name, address);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     int error = errno;
-    close(fd);
+    ::close(fd);
     if (error == ECONNREFUSED || error == ENOENT) {
       setLastError(ERROR_FILE_NOT_FOUND);
     } else {
@@ -266,6 +364,6 @@ bool IpcPeer::post(UINT message, WPARAM wParam, LPARAM lParam) {
   return false;
 }
 
-IpcPeer::~IpcPeer() { close(fd_); }
+IpcPeer::~IpcPeer() { ::close(fd_); }
 
 }  // namespace platform

@@ -12,12 +12,19 @@
 // a busy UI thread does not make senders fail; up to 10,000 messages may wait
 // for the UI thread (the queue limit of Windows) before posts are refused.
 // A sender whose burst outruns the reader thread waits up to 20 ms for room.
+//
+// On Windows a message a process posted is in the receiver's queue at once,
+// before anything that happens after the post (the sender's exit, say). Here
+// a datagram waits in the socket until the reader thread moves it, so a
+// thread that learns of such an event calls IpcEndpoint::flushReceived
+// before it posts its own task: what was sent before is queued first.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/event_loop.h"
 #include "platform/win_constants.h"
@@ -28,6 +35,12 @@ namespace platform {
 constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 constexpr std::uint32_t kIpcQueueLimit = 10000;
+
+struct IpcMessage {
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
 
 class IpcEndpoint {
  public:
@@ -42,7 +55,17 @@ class IpcEndpoint {
   // Posts to this endpoint from inside the process, as a peer would.
   bool post(UINT message, WPARAM wParam, LPARAM lParam);
 
-  // Closes the socket; messages not yet delivered are dropped.
+  // Any thread: moves every message that has reached an endpoint of this
+  // process into the UI loop's queue now, so that whatever the caller posts
+  // next is handled after them.
+  static void flushReceived();
+
+  // UI thread: closes the endpoint and returns, in order, the messages that
+  // were received (or queued for the UI thread) and will never be delivered,
+  // so that the caller can account for them.
+  std::vector<IpcMessage> closeAndTakeUndelivered();
+
+  // Closes the endpoint; messages not yet delivered are dropped.
   ~IpcEndpoint();
   IpcEndpoint(const IpcEndpoint&) = delete;
   IpcEndpoint& operator=(const IpcEndpoint&) = delete;
@@ -51,6 +74,7 @@ class IpcEndpoint {
 
  private:
   IpcEndpoint() = default;
+  void close();
 
   int socket_ = -1;
   int stopFd_ = -1;
@@ -58,6 +82,8 @@ class IpcEndpoint {
   std::shared_ptr<Shared> shared_;
   struct Reader;
   std::unique_ptr<Reader> reader_;
+  bool closed_ = false;
+  std::vector<IpcMessage> undelivered_;
 };
 
 // The sending side: a found endpoint to post to (FindWindow + PostMessage).

@@ -3,7 +3,10 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include <atomic>
 #include <cctype>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,8 +19,19 @@
 namespace platform {
 namespace {
 
-MachineProfile& activeProfile() {
-  static MachineProfile profile;
+// Every profile that was in force, kept for the life of the process (never
+// destroyed, not even at exit): a thread that still reads one that was
+// replaced (a test swaps profiles while a reporter thread runs) reads a
+// whole, unchanged object. A deque never moves what it holds.
+std::mutex installMutex;
+std::deque<MachineProfile>& installedProfiles() {
+  static auto* profiles = new std::deque<MachineProfile>(1);
+  return *profiles;
+}
+
+// The profile in force.
+std::atomic<const MachineProfile*>& activeProfile() {
+  static std::atomic<const MachineProfile*> profile{&installedProfiles().front()};
   return profile;
 }
 
@@ -206,19 +220,17 @@ void readServices(Reader& r, const Value& v, ServiceSpec& s) {
 
 void readTimeouts(Reader& r, const Value& v, MachineProfile& p) {
   if (!r.object(v, "timeouts")) return;
-  const auto& known = knownTimeoutNames();
   for (auto& m : v.GetObject()) {
-    std::string name = m.name.GetString();
+    std::string name(m.name.GetString(), m.name.GetStringLength());
     std::string k = "timeouts." + name;
-    bool isKnown = false;
-    for (const auto& n : known) isKnown = isKnown || n == name;
-    if (!isKnown) {
+    std::optional<Timeout> id = timeoutNamed(name);
+    if (!id) {
       r.fail(k, "unknown time-out");
       return;
     }
     auto ms = r.unsignedNumber(m.value, k);
     if (!ms) return;
-    p.timeouts.emplace_back(name, *ms);
+    p.timeouts.emplace_back(*id, *ms);
   }
 }
 
@@ -293,29 +305,6 @@ void readTop(Reader& r, const std::string& name, const Value& v, MachineProfile&
 
 }  // namespace
 
-const std::vector<std::string>& knownTimeoutNames() {
-  static const std::vector<std::string> names = {
-      "installerWait",       // the full installer's process (180 s)
-      "reporterWake",        // the reporter's periodic wake-up (300 s)
-      "reporterStop",        // the reporter thread at shutdown (5 s)
-      "curlConnect",         // libcurl connection limit (8 s)
-      "curlMemory",          // libcurl GET into memory, total (8 s)
-      "httpReceive",         // the second stack's receive time-out (15 s)
-      "curlStall",           // libcurl: no byte for this long ends a transfer (15 s)
-      "trickleWindow",       // both stacks: under 1 KiB/s over this window ends a transfer (60 s)
-      "defaultUrlTick",      // the default-address timer's period (1 s)
-      "threadStop",          // model threads at teardown (1 s)
-      "downloaderCancel",    // the second stack's cancel wait (2 s)
-      "identityMutex",       // bound for the identity mutex retries
-      "taskkillWait",        // ending a process by name (2 s)
-      "consoleInstallWait",  // the emulator console's package install (120 s)
-      "environmentCheck",    // minimum duration of the environment check (1 s)
-      "noNetworkRetry",      // pause before a repeated no-network answer (1 s)
-      "exitPause",           // the pause before the process ends (1 s)
-  };
-  return names;
-}
-
 bool parseMachineProfile(const std::string& text, const std::string& file,
                          MachineProfile& out, std::string& error) {
   rapidjson::Document doc;
@@ -347,9 +336,13 @@ bool parseMachineProfile(const std::string& text, const std::string& file,
   return true;
 }
 
-const MachineProfile& machineProfile() { return activeProfile(); }
+const MachineProfile& machineProfile() { return *activeProfile().load(std::memory_order_acquire); }
 
-void installMachineProfile(MachineProfile profile) { activeProfile() = std::move(profile); }
+void installMachineProfile(MachineProfile profile) {
+  std::lock_guard<std::mutex> lock(installMutex);
+  installedProfiles().push_back(std::move(profile));
+  activeProfile().store(&installedProfiles().back(), std::memory_order_release);
+}
 
 void loadMachineProfileFromEnvironment() {
   const char* path = std::getenv("VIREO_PROFILE");
@@ -375,11 +368,12 @@ void loadMachineProfileFromEnvironment() {
   installMachineProfile(std::move(p));
 }
 
-std::uint32_t scaledWaitMs(const char* name, std::uint32_t defaultMs) {
+std::uint32_t waitMs(Timeout id) {
   const MachineProfile& p = machineProfile();
-  for (const auto& [n, ms] : p.timeouts) {
-    if (n == name) return ms;
+  for (const auto& [named, ms] : p.timeouts) {
+    if (named == id) return ms;
   }
+  const std::uint32_t defaultMs = timeoutRow(id).defaultMs;
   if (p.timeScale) {
     double scaled = defaultMs * *p.timeScale;
     if (scaled < 1) return 1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/timeouts.h"
+
 namespace platform {
 
 struct DriveSpec {
@@ -44,7 +46,7 @@ struct MachineProfile {
   ServiceSpec services;
   std::optional<std::string> trustedCA, publisherCA;
   std::optional<double> timeScale;
-  std::vector<std::pair<std::string, std::uint32_t>> timeouts;
+  std::vector<std::pair<Timeout, std::uint32_t>> timeouts;  // in the profile's order
 
   bool active() const { return !file.empty(); }
 };
@@ -63,14 +65,11 @@ const MachineProfile& machineProfile();
 // applied. Called once by platform::initialize.
 void loadMachineProfileFromEnvironment();
 
-// Replaces the profile in force (tests only; call before other threads run).
+// Replaces the profile in force (tests). Threads that read the profile at the
+// same time see the old one or the new one, whole.
 void installMachineProfile(MachineProfile profile);
 
-// A wait of the system in milliseconds: the profile's named time-out when it
-// names this one, else the default scaled by the profile's timeScale.
-std::uint32_t scaledWaitMs(const char* name, std::uint32_t defaultMs);
-
-// Names accepted under the profile's "timeouts" key.
-const std::vector<std::string>& knownTimeoutNames();
+// The system's waits, shortened by the profile: platform::waitMs in
+// platform/timeouts.h.
 
 }  // namespace platform

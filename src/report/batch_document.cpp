@@ -3,6 +3,9 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include "utility/ustring.h"
 
 namespace report {
@@ -52,6 +55,29 @@ std::string buildBatchDocument(const std::list<EventRecord>& records, const Batc
   rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(text);
   document.Accept(writer);
   return std::string(text.GetString(), text.GetSize());
+}
+
+std::string asciiJson(const std::string& utf8Json) {
+  std::string out;
+  out.reserve(utf8Json.size());
+  const std::wstring wide = utility::ustring::utf8ToWide(utf8Json);
+  char escape[8];
+  auto append = [&](unsigned unit) {
+    std::snprintf(escape, sizeof escape, "\\u%04x", unit);
+    out += escape;
+  };
+  for (wchar_t c : wide) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x10000) {
+      append(code);
+    } else {
+      append(0xD800 + ((code - 0x10000) >> 10));
+      append(0xDC00 + ((code - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
 }
 
 }  // namespace report

@@ -40,4 +40,9 @@ using EventIdSource = std::function<std::wstring()>;
 std::string buildBatchDocument(const std::list<EventRecord>& records, const BatchIdentity& identity,
                                const EventIdSource& newEventId);
 
+// The same JSON text (UTF-8) with every character beyond ASCII written as a
+// \u escape (a surrogate pair beyond U+FFFF): a JSON reader gets the same
+// values, and no code-page conversion can change a byte of it.
+std::string asciiJson(const std::string& utf8Json);
+
 }  // namespace report

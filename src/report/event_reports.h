@@ -2,7 +2,7 @@
 // Who sends what, and whether the sender flushes right after:
 //
 //   start_download                     controller up, window shown          no
-//   downloader_start_install           install button pressed               no
+//   downloader_start_install           the user starts the installation     no
 //   downloader_start_install_fail      failure_reason space_notEnough |
 //                                      path_error                           no
 //   downloader_start_install_success   checks passed, download starting     no

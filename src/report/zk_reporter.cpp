@@ -7,7 +7,7 @@
 #include "config/services.h"
 #include "net/zk_curl_downloader.h"
 #include "platform/clock.h"
-#include "platform/machine_profile.h"
+#include "platform/timeouts.h"
 #include "report/batch_document.h"
 #include "report/upload_signature.h"
 #include "utility/log.h"
@@ -17,8 +17,6 @@
 namespace {
 
 constexpr const char* kThreadFunction = "ZKReporter::_threadReport";
-constexpr std::uint32_t kWakeEveryMs = 300000;
-constexpr std::uint32_t kStopWaitMs = 5000;
 constexpr std::uint32_t kWakeAtPending = 3;
 constexpr std::size_t kLongestEmptyBody = 5;  // "[]" and nothing more
 
@@ -27,11 +25,14 @@ std::string uploadAddress() {
 }
 
 // postRequest takes its body in the ANSI code page and sends it as UTF-8.
-// The batch is UTF-8 already: hand it over in ANSI so that text beyond ASCII
-// (an openid in Chinese) arrives intact instead of being converted twice.
+// The batch is UTF-8 already: it is handed over in ANSI when that gives back
+// exactly this text (an openid in Chinese); text the code page cannot hold
+// (an emoji, Thai) is escaped instead, so it arrives intact and never as "?".
 std::string bodyForPost(const std::string& utf8Body) {
-  const std::string ansi = utility::ustring::wideToAnsi(utility::ustring::utf8ToWide(utf8Body));
-  return ansi.empty() ? utf8Body : ansi;
+  namespace us = utility::ustring;
+  const std::string ansi = us::wideToAnsi(us::utf8ToWide(utf8Body));
+  if (us::ansiToUtf8(ansi) == utf8Body) return ansi;
+  return report::asciiJson(utf8Body);
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ void ZKReporter::stop() {
   stopFlag_ = true;
   wake_.set();
   thread_.requestStop();
-  if (!thread_.stop(platform::scaledWaitMs("reporterStop", kStopWaitMs))) {
+  if (!thread_.stop(platform::waitMs(platform::Timeout::reporterStop))) {
     abandonUpload_ = true;
     VLOG(L"report thread still busy, its upload is lost");
   }
@@ -108,7 +109,7 @@ void ZKReporter::_threadReport() {
   if (stopFlag_ && pendingCount() == 0) return;
   for (;;) {
     VLOG(L"waitfor event");
-    wake_.wait(platform::scaledWaitMs("reporterWake", kWakeEveryMs));
+    wake_.wait(platform::waitMs(platform::Timeout::reporterWake));
     VLOG(L"event comming");
     // Read before the queue is taken: a batch taken after stop() was called
     // holds everything reported before it, so it is the last one.
@@ -129,16 +130,19 @@ void ZKReporter::_threadReport() {
 
 bool ZKReporter::stopRequested() const { return stopFlag_ || thread_.isStopping(); }
 
-// Empties the queue into one document; the fillers run here, under the lock.
+// Empties the queue into one document. The fillers run after the lock is
+// left: a filler that takes time (or reports) never holds up a caller.
 std::string ZKReporter::takeBatch(std::uint32_t& eventCount) {
-  std::lock_guard<std::mutex> lock(lock_);
-  eventCount = count_;
-  const report::BatchIdentity identity{contract::kVersion, pcid_, openid_};
-  std::string body =
-      report::buildBatchDocument(queue_, identity, &utility::usystem::createGuidString);
-  queue_.clear();
-  count_ = 0;
-  return body;
+  std::list<report::EventRecord> records;
+  report::BatchIdentity identity;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    eventCount = count_;
+    records.swap(queue_);
+    count_ = 0;
+    identity = {contract::kVersion, pcid_, openid_};
+  }
+  return report::buildBatchDocument(records, identity, &utility::usystem::createGuidString);
 }
 
 void ZKReporter::uploadBatch(const std::string& body, std::uint32_t eventCount) {

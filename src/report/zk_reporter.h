@@ -72,7 +72,7 @@ class ZKReporter {
 
   std::list<report::EventRecord> queue_;
   std::uint32_t count_ = 0;
-  std::mutex lock_;  // guards the queue, its count, openid_ and pcid_
+  std::mutex lock_;  // guards the queue, its count, openid_ and pcid_; never held by a filler
   platform::SyncEvent wake_{platform::SyncEvent::Reset::Auto};
   std::wstring openid_;
   std::wstring pcid_;

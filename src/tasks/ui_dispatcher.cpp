@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "tasks/thread_check.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "utility/log.h"
@@ -22,10 +23,12 @@ void UiDispatcher::create() {
   std::lock_guard<std::mutex> lock(d.lock_);
   if (created.load()) return;
   d.uiThreadId_ = platform::currentThreadId();
-  d.window_ = platform::uiLoop().createWindow(
+  d.window_ = platform::createUiLoop().createWindow(
       [&d](UINT message, WPARAM wParam, LPARAM lParam) { return d.procedure(message, wParam, lParam); });
   created.store(true, std::memory_order_release);
 }
+
+bool UiDispatcher::exists() { return created.load(std::memory_order_acquire); }
 
 bool UiDispatcher::isUiThread() {
   return created.load(std::memory_order_acquire) &&
@@ -65,9 +68,11 @@ void UiDispatcher::cancel(OwnerKey owner) {
 
 UiDispatcher::TimerId UiDispatcher::setTimer(UINT intervalMs, Runable* task) {
   if (!task) return 0;
+  UI_THREAD_CHECK();
   UiDispatcher& d = instance();
+  // The timer table belongs to the UI thread: a call from elsewhere (or
+  // before the UI thread exists) is refused.
   if (!isUiThread()) {
-    VLOG(L"not on the UI thread");
     task->release();
     return 0;
   }
@@ -81,6 +86,7 @@ UiDispatcher::TimerId UiDispatcher::setTimer(UINT intervalMs, Runable* task) {
 }
 
 bool UiDispatcher::killTimer(TimerId timerId) {
+  UI_THREAD_CHECK();
   UiDispatcher& d = instance();
   if (!isUiThread()) return false;
   auto it = d.timers_.find(timerId);

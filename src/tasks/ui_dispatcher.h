@@ -27,7 +27,8 @@ class UiDispatcher {
   using TimerId = platform::TimerId;
 
   // Creates the dispatcher's message window on the calling thread, which
-  // becomes the UI thread; a second call does nothing.
+  // becomes the UI thread and the UI loop's thread; a second call does
+  // nothing.
   static void create();
 
   // Adds one to the owner's pending count and posts the task. Any thread.
@@ -42,14 +43,16 @@ class UiDispatcher {
 
   // A repeating timer that runs the task on the UI thread every interval
   // until killTimer. Returns its identifier (1, 2, ...), or 0 on failure (then
-  // the task is released). UI thread only.
+  // the task is released). UI thread only (checked; refused off it).
   static TimerId setTimer(UINT intervalMs, Runable* task);
 
   // Removes the timer and releases its task; a task that kills its own timer
   // is released after its run has returned. False for an unknown identifier.
-  // UI thread only.
+  // UI thread only (checked; refused off it).
   static bool killTimer(TimerId timerId);
 
+  // True once create() has run: from then on there is a UI thread.
+  static bool exists();
   static bool isUiThread();
 
  private:

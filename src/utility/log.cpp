@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/code_pages.h"
+#include "platform/diagnostics.h"
 #include "platform/drives.h"
 
 namespace common {
@@ -24,7 +25,19 @@ constexpr auto kWriterPeriod = std::chrono::milliseconds(500);
 
 }  // namespace
 
-void setLogHandler(LogHandler handler) { installedHandler = handler; }
+namespace {
+
+// What the platform layer cannot return to a caller goes to the log too.
+void logPlatformProblem(const char* function, const wchar_t* text) {
+  log(function, 0, L"%ls", text);
+}
+
+}  // namespace
+
+void setLogHandler(LogHandler handler) {
+  installedHandler = handler;
+  platform::setDiagnosticSink(handler ? &logPlatformProblem : nullptr);
+}
 
 void log(const char* function, int line, const wchar_t* format, ...) {
   LogHandler handler = installedHandler.load();

@@ -9,9 +9,17 @@ namespace utility {
 
 WindowIPC::WindowIPC() = default;
 
-WindowIPC::~WindowIPC() = default;
+WindowIPC::~WindowIPC() { closeWindow(); }
+
+void WindowIPC::flushReceived() { platform::IpcEndpoint::flushReceived(); }
 
 void WindowIPC::closeWindow() {
+  if (endpoint_) {
+    for (const platform::IpcMessage& m : endpoint_->closeAndTakeUndelivered()) {
+      VLOG(L"message %u (wParam %lld) arrived but was not handled: the message loop had ended",
+           m.message, static_cast<long long>(m.wParam));
+    }
+  }
   endpoint_.reset();
   peer_.reset();
   window_ = 0;

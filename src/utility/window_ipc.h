@@ -10,7 +10,8 @@
 //
 // Only message numbers above WM_USER, and WM_COPYDATA, reach the handler; the
 // handler runs on the UI thread inside its loop, in order per sender, and
-// must not block. Parameters are plain integers: no memory is shared, so a
+// must not block. A message that the handler never got, because the loop
+// ended first, is logged when the window closes. Parameters are plain integers: no memory is shared, so a
 // handler never follows lParam as a pointer (not even for WM_COPYDATA).
 // Endpoints are per user and per profile namespace (platform/ipc_endpoint.h).
 #pragma once
@@ -60,6 +61,13 @@ class WindowIPC {
   // PostMessage to the stored window (own or found); false when there is none
   // or the post was refused (queue full, window gone).
   bool post(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Any thread: every message that has reached a receiving window of this
+  // process goes into the UI thread's queue now, before whatever the caller
+  // posts next. A thread that sees a sender's process end calls it before it
+  // posts what follows that end, so that the messages the sender posted
+  // before it ended are handled first, as on Windows.
+  static void flushReceived();
 
  private:
   LRESULT windowProcedure(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_imp.h"
+#include "config/edition_catalogue.h"
 #include "config/services.h"
 #include "platform/machine_profile.h"
 #include "support/sandbox.h"
@@ -13,7 +14,7 @@ using vireo::testing::Sandbox;
 class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config().edition = 3;
+    config().edition = Edition::Vireo9;
     config().packagePath.clear();
   }
   void TearDown() override {
@@ -27,33 +28,35 @@ TEST_F(CatalogueTest, EveryEditionHasItsRow) {
   struct Row {
     int edition;
     const wchar_t *name, *subDir, *installer, *key, *shortcut;
+    const char* resolutionEntry;
   } rows[] = {
       {0, L"Vireo3", L"tallis\\Vireo3\\", L"/download/release/zkinst3.0.exe",
-       L"Software\\Halvard2\\varedori", L""},
+       L"Software\\Halvard2\\varedori", L"", "zud"},
       {1, L"Vireo4", L"tallis\\Vireo4\\", L"/download/release/zkinst4.0.exe",
-       L"Software\\tallis\\Vireo", L"拓岚模拟器.lnk"},
+       L"Software\\tallis\\Vireo", L"拓岚模拟器.lnk", "zud4"},
       {2, L"Vireo64", L"tallis\\Vireo64\\", L"/download/release/zkinst64.exe",
-       L"Software\\tallis\\Vireo64", L"拓岚模拟器64.lnk"},
+       L"Software\\tallis\\Vireo64", L"拓岚模拟器64.lnk", "zud64"},
       {3, L"Vireo9", L"tallis\\Vireo9\\", L"/download/release/zkinst9.0.exe",
-       L"Software\\tallis\\Vireo9", L"拓岚模拟器9.lnk"},
+       L"Software\\tallis\\Vireo9", L"拓岚模拟器9.lnk", "zud9"},
       {4, L"Vireo4", L"tallis\\Vireo4\\", L"/download/release/zkinst5.0.exe",
-       L"Software\\tallis\\Vireo", L"拓岚模拟器5.lnk"},
+       L"Software\\tallis\\Vireo", L"拓岚模拟器5.lnk", "zud5"},
       {5, L"Vireo64", L"tallis\\Vireo64\\", L"/download/release/zkinst5(64).exe",
-       L"Software\\tallis\\Vireo64", L"拓岚模拟器64.lnk"},
+       L"Software\\tallis\\Vireo64", L"拓岚模拟器64.lnk", "zud5(64)"},
       // Outside 1 to 5: row 0 in every column.
       {7, L"Vireo3", L"tallis\\Vireo3\\", L"/download/release/zkinst3.0.exe",
-       L"Software\\Halvard2\\varedori", L""},
+       L"Software\\Halvard2\\varedori", L"", "zud"},
       {-1, L"Vireo3", L"tallis\\Vireo3\\", L"/download/release/zkinst3.0.exe",
-       L"Software\\Halvard2\\varedori", L""},
+       L"Software\\Halvard2\\varedori", L"", "zud"},
   };
   for (const auto& r : rows) {
-    config().edition = r.edition;
+    config().edition = static_cast<Edition>(r.edition);
     SCOPED_TRACE(r.edition);
     EXPECT_EQ(config().getPlayerName(), r.name);
     EXPECT_EQ(config().getInstallSubDir(), r.subDir);
     EXPECT_EQ(config().getDefaultInstallerUrl(), std::wstring(L"https://cdn.vireo.example") + r.installer);
     EXPECT_EQ(config().getRegistryKey(), r.key);
     EXPECT_EQ(config().getShortcutName(), r.shortcut);
+    EXPECT_STREQ(config::editionRow(config().edition).resolutionEntry, r.resolutionEntry);
     // The same for every edition.
     EXPECT_EQ(config().getBrandName(), L"Vireo");
     EXPECT_EQ(config().getLanguage(), L"cn");
@@ -83,7 +86,7 @@ TEST_F(CatalogueTest, ProfileServicesReplaceTheDefaultsOneByOne) {
   EXPECT_EQ(s.analytics, config::kDefaultAnalytics);
   EXPECT_EQ(s.chat, config::kDefaultChat);
 
-  config().edition = 2;
+  config().edition = Edition::Vireo64;
   EXPECT_EQ(config().getDefaultInstallerUrl(), L"https://127.0.0.1:8443/download/release/zkinst64.exe");
   EXPECT_EQ(config().getPlayerUrlAddress(), L"https://127.0.0.1:8443/zk/tallisex");
   EXPECT_EQ(config().getHomePage(), L"https://127.0.0.1:9443/") << "the given scheme is kept";

@@ -9,7 +9,7 @@
 #include "config/aes_utils.h"
 #include "config/base64.h"
 #include "config/md5_hex.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -111,12 +111,12 @@ TEST(AesTest, BadPaddingIsRefusedAndKeepsTheWholePlaintext) {
     Bytes tampered = cipher;
     tampered[15] = static_cast<char>(tampered[15] ^ 0x10 ^ c.lastByte);
     Bytes out;
-    LogCapture::lines().clear();
+    log.clear();
     EXPECT_EQ(AESUtils::aes_decrypt(u(tampered), tampered.size(), out), -1);
     EXPECT_EQ(out.size(), 32u);
-    ASSERT_EQ(LogCapture::lines().size(), 1u);
-    EXPECT_EQ(LogCapture::lines()[0].first, "AESUtils::aes_decrypt");
-    EXPECT_EQ(LogCapture::lines()[0].second, c.line);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].function, "AESUtils::aes_decrypt");
+    EXPECT_EQ(log.lines()[0].message, c.line);
   }
 }
 

@@ -16,7 +16,7 @@
 #include "config/base64.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "platform/code_pages.h"
 #include "platform/machine_profile.h"
 #include "support/sandbox.h"
@@ -98,7 +98,7 @@ TEST_F(IdentityTest, FirstRunStoresTheProtectedFormAndLaterRunsReadIt) {
   LogCapture log;
   useMachine(kTwoAdapters);
   EXPECT_EQ(config().getPCIDNew(), L"2-c66c56a5a14b38fefa1beb46a6040a17");
-  EXPECT_TRUE(LogCapture::has("ConfigImp::getPCIDNew", L"read pcmac from  user reg error "));
+  EXPECT_TRUE(log.hasPrefix("ConfigImp::getPCIDNew", L"read pcmac from  user reg error "));
   EXPECT_EQ(storedPlaintext(), withChecks(kTwoAdapterDigest));
 
   // Other adapters now: a later run still finds the stored identifier.
@@ -293,7 +293,7 @@ TEST_F(IdentityTest, AMutexHeldElsewhereIsWaitedForWithinTheBoundThenTheFileIsRe
   EXPECT_EQ(id, std::string(40, 'm'));
   EXPECT_GE(waited, std::chrono::milliseconds(400));
   EXPECT_LT(waited, std::chrono::seconds(3));
-  EXPECT_TRUE(LogCapture::has("ConfigImp::getPCIDOld", L"identity mutex still held after 400 ms"));
+  EXPECT_TRUE(log.hasPrefix("ConfigImp::getPCIDOld", L"identity mutex still held after 400 ms"));
 }
 
 TEST_F(IdentityTest, AFreeMutexIsTakenAtOnce) {
@@ -303,7 +303,7 @@ TEST_F(IdentityTest, AFreeMutexIsTakenAtOnce) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(config().getPCIDOld(), std::string(40, 'm'));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_FALSE(LogCapture::has("ConfigImp::getPCIDOld", L"identity mutex"));
+  EXPECT_FALSE(log.hasPrefix("ConfigImp::getPCIDOld", L"identity mutex"));
 }
 
 }  // namespace

@@ -58,9 +58,7 @@ class HeadlessRunTest : public ::testing::Test {
     base_ = backend_->baseUrl();
     serveData();
 
-    std::string keys = "\"services\": {\"cdn\": \"" + base_ + "\", \"api\": \"" + base_ +
-                       "\", \"analytics\": \"" + base_ + "\", \"web\": \"" + base_ + "\"}" +
-                       ", \"trustedCA\": \"" + certificates_.caCertificate + "\"" +
+    std::string keys = servicesKey(base_) + ", \"trustedCA\": \"" + certificates_.caCertificate + "\"" +
                        ", \"publisherCA\": \"" + std::string(VIREO_BIN_DIR) +
                        "/../publisher/publisher-ca.crt\"" +
                        ", \"adapters\": [\"00-1A-2B-3C-4D-5E\"]" +

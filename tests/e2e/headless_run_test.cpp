@@ -98,7 +98,7 @@ TEST_F(HeadlessRunTest, AnInstallerErrorIsReportedAndTheEmulatorIsNotStarted) {
   prepare();
   ASSERT_EQ(runInstaller({"VIREO_STANDIN_INSTALLER=fail=5"}), 0);
   EXPECT_FALSE(hostFileExists(installHost() + "/varedori-starts.txt"));
-  EXPECT_TRUE(logged("BXDownloaderImpl::onInstallError", "install error 5"));
+  EXPECT_TRUE(logged("BXDownloaderImpl::onHandleWindowIPC", "install error 5"));
   EXPECT_TRUE(logged("HeadlessFrame::onInstallFinished",
                      "headless run: the full installer reported an error"));
   std::vector<Upload> all = uploads();

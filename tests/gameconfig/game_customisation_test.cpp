@@ -36,13 +36,21 @@ class GameCustomisationTest : public GameConfigTest {
   }
 
   // A configuration without pictures or settings of its own.
-  GameConfiguration& quietConfiguration() {
-    GameConfiguration& c = model().gameConfig;
+  static GameConfiguration quietConfiguration() {
+    GameConfiguration c;
     c.adSupport = true;
     c.cleanMode = false;
     return c;
   }
 
+  // Customises the installed emulator with a configuration urlThread has
+  // handed over.
+  void customise(const GameConfiguration& configuration) {
+    GameOffer offer = model().getGameOffer();
+    offer.config = configuration;
+    model().setGameOffer(offer);
+    model().applyGameConfig();
+  }
 };
 
 TEST_F(GameCustomisationTest, PicturesIconAndSettingsInTheirOrder) {
@@ -51,7 +59,7 @@ TEST_F(GameCustomisationTest, PicturesIconAndSettingsInTheirOrder) {
   serveFile("/p/v.jpg", "portrait");
   serveFile("/p/wall.jpg", "wallpaper");
   serveFile("/p/game.png", icon);
-  GameConfiguration& c = model().gameConfig;
+  GameConfiguration c;
   c.loadingImageH = servedUrl("/p/h.jpg");
   c.loadingImageV = servedUrl("/p/v.jpg");
   c.wallpaperUrl = servedUrl("/p/wall.jpg");
@@ -62,7 +70,7 @@ TEST_F(GameCustomisationTest, PicturesIconAndSettingsInTheirOrder) {
   c.adSupport = false;
   c.cleanMode = true;
 
-  model().applyGameConfig();
+  customise(c);
 
   EXPECT_EQ(readHostFile(dataHost("launch_1920.jpg")), "landscape");
   EXPECT_EQ(readHostFile(dataHost("launch_1080.jpg")), "portrait");
@@ -100,10 +108,11 @@ TEST_F(GameCustomisationTest, AdvertisingAndCleanModeSettings) {
     std::filesystem::remove_all(dataHost());
     ASSERT_EQ(platform::registry::writeValue(HKEY_CURRENT_USER, contract::kRunKey, L"REVode", L"x"),
               ERROR_SUCCESS);
-    GameConfiguration& config = freshModel().gameConfig;
+    freshModel();
+    GameConfiguration config;
     config.adSupport = c.adSupport;
     config.cleanMode = c.cleanMode;
-    model().applyGameConfig();
+    customise(config);
     EXPECT_TRUE(std::filesystem::is_directory(dataHost()));
     if (c.ini) {
       EXPECT_EQ(readHostFile(dataHost("data.ini")), c.ini);
@@ -117,20 +126,20 @@ TEST_F(GameCustomisationTest, AdvertisingAndCleanModeSettings) {
 
 TEST_F(GameCustomisationTest, SettingsJoinAnIniTheEmulatorAlreadyHas) {
   writeHostFile(dataHost("data.ini"), "[Setting]\r\nAdShow=1\r\nvolume=80\r\n[other]\r\nx=1\r\n");
-  GameConfiguration& c = model().gameConfig;
+  GameConfiguration c;
   c.adSupport = false;
   c.runApp = L"com.example.game";
-  model().applyGameConfig();
+  customise(c);
   EXPECT_EQ(readHostFile(dataHost("data.ini")),
             "[Setting]\r\nAdShow=0\r\nvolume=80\r\nrunapp=com.example.game\r\n[other]\r\nx=1\r\n");
 }
 
 TEST_F(GameCustomisationTest, AnIcoIconIsStoredAsItCame) {
   serveFile("/p/game.ico", "icon file bytes");
-  GameConfiguration& c = quietConfiguration();
+  GameConfiguration c = quietConfiguration();
   c.shortcutIconUrl = servedUrl("/p/game.ico");
   c.shortcutName = L"Game";
-  model().applyGameConfig();
+  customise(c);
   EXPECT_EQ(readHostFile(dataHost("Game.ico")), "icon file bytes");
   EXPECT_FALSE(hostFileExists(dataHost("Game.png")));
 }
@@ -159,10 +168,10 @@ TEST_F(GameCustomisationTest, TheIconIsTriedTwice) {
       ASSERT_TRUE(backend_->addFault(c.fault));
     }
     const std::size_t before = requestedPaths().size();
-    GameConfiguration& config = quietConfiguration();
+    GameConfiguration config = quietConfiguration();
     config.shortcutIconUrl = servedUrl("/p/game.png");
     config.shortcutName = L"Game";
-    model().applyGameConfig();
+    customise(config);
     EXPECT_EQ(requestedPathsAfter(before + c.requests).size() - before, c.requests);
     EXPECT_EQ(hostFileExists(dataHost("Game.png")) && hostFileExists(dataHost("Game.ico")),
               c.stored);
@@ -171,10 +180,10 @@ TEST_F(GameCustomisationTest, TheIconIsTriedTwice) {
 }
 
 TEST_F(GameCustomisationTest, IconsThatAreNotUsed) {
-  GameConfiguration& c = quietConfiguration();
+  GameConfiguration c = quietConfiguration();
   c.shortcutName = L"Game";
   c.shortcutIconUrl = L"http://a/b";  // ten characters: no address
-  model().applyGameConfig();
+  customise(c);
   EXPECT_EQ(log_.messages(kFunction), (std::vector<std::wstring>{L"start save config"}));
 
   // A name that would leave the data folder.
@@ -182,7 +191,7 @@ TEST_F(GameCustomisationTest, IconsThatAreNotUsed) {
   c.shortcutIconUrl = servedUrl("/p/game.png");
   for (const wchar_t* name : {L"..\\..\\evil", L"C:evil", L"a/b", L"..", L""}) {
     c.shortcutName = name;
-    model().applyGameConfig();
+    customise(c);
   }
   EXPECT_TRUE(requestedPaths().empty());
   for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox_.folder())) {
@@ -197,7 +206,7 @@ TEST_F(GameCustomisationTest, IconsThatAreNotUsed) {
   serveFile("/p/broken.png", "<html>not a picture</html>");
   c.shortcutName = L"Game";
   c.shortcutIconUrl = servedUrl("/p/broken.png");
-  model().applyGameConfig();
+  customise(c);
   EXPECT_TRUE(hostFileExists(dataHost("Game.png")));
   EXPECT_FALSE(hostFileExists(dataHost("Game.ico")));
 }

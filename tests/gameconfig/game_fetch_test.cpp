@@ -35,8 +35,8 @@ TEST_F(GameFetchTest, OnlyLongOpenidsAndTheTestOpenidFetch) {
   EXPECT_EQ(requestedPathsAfter(2),
             (std::vector<std::string>{"/zud/properties?openid=12345",
                                       "/zud/properties?openid=123&packageName=com.example.game"}));
-  ASSERT_EQ(model().gameItems.size(), 2u);
-  EXPECT_EQ(model().gameItems[1].packageName, L"com.example.other");
+  ASSERT_EQ(model().getGameOffer().items.size(), 2u);
+  EXPECT_EQ(model().getGameOffer().items[1].packageName, L"com.example.other");
   const std::wstring url = servedUrl("/zud/properties?openid=12345");
   const std::vector<std::wstring> logged = log_.messages(kFunction);
   ASSERT_GE(logged.size(), 4u);
@@ -53,7 +53,7 @@ TEST_F(GameFetchTest, LibcurlTakesOverWhenTheSecondStackFails) {
   model().openid = L"12345";
   model()._getPackageByOpenID();
   EXPECT_EQ(requestedPathsAfter(2).size(), 2u);
-  ASSERT_EQ(model().gameItems.size(), 1u);
+  ASSERT_EQ(model().getGameOffer().items.size(), 1u);
 
   // libcurl also takes an error page, which is no configuration.
   ASSERT_TRUE(backend_->addFault("/zud/*:status=500"));
@@ -61,7 +61,7 @@ TEST_F(GameFetchTest, LibcurlTakesOverWhenTheSecondStackFails) {
   BXDownloaderModel& again = freshModel();
   again.openid = L"12345";
   again._getPackageByOpenID();
-  EXPECT_TRUE(again.gameItems.empty());
+  EXPECT_TRUE(again.getGameOffer().items.empty());
   EXPECT_TRUE(log_.has("BXDownloaderModel::_initAppInfoForCN", L"not object"));
 }
 
@@ -69,7 +69,7 @@ TEST_F(GameFetchTest, NothingIsFetchedWhenTheServiceIsUnreachable) {
   useServices(vireo::testing::kClosedService);
   model().openid = L"12345";
   model()._getPackageByOpenID();
-  EXPECT_TRUE(model().gameItems.empty());
+  EXPECT_TRUE(model().getGameOffer().items.empty());
   EXPECT_TRUE(log_.has(kFunction, L"get config sucess "));
   runPosted();
   EXPECT_TRUE(appInfo_.empty());

@@ -59,15 +59,18 @@ class GameLaunchTest : public GameConfigTest {
 };
 
 TEST_F(GameLaunchTest, NoShortcutWithoutTheIcon) {
-  model().gameConfig.shortcutName = L"王者";
-  model().gameConfig.runApp = L"com.example.game";
+  GameOffer offer;
+  offer.config.shortcutName = L"王者";
+  offer.config.runApp = L"com.example.game";
+  model().setGameOffer(offer);
   model().createApkShortCut();
   EXPECT_FALSE(hostFileExists(linkHost("王者")));
   EXPECT_FALSE(hostFileExists(dataHost("data.ini")));
 
   // Nor without a name, even when an icon without a name exists.
   writeHostFile(dataHost(".ico"), "icon");
-  model().gameConfig.shortcutName = L"";
+  offer.config.shortcutName = L"";
+  model().setGameOffer(offer);
   model().createApkShortCut();
   EXPECT_TRUE(std::filesystem::is_empty(sandbox_.desktopHost()));
 }
@@ -75,8 +78,10 @@ TEST_F(GameLaunchTest, NoShortcutWithoutTheIcon) {
 TEST_F(GameLaunchTest, TheShortcutOpensTheGameInTheEmulator) {
   writeHostFile(dataHost("王者.ico"), "icon");
   writeHostFile(dataHost("data.ini"), "[setting]\r\nrunapp=com.example.game\r\n");
-  model().gameConfig.shortcutName = L"王者";
-  model().gameConfig.runApp = L"com.example.game";
+  GameOffer offer;
+  offer.config.shortcutName = L"王者";
+  offer.config.runApp = L"com.example.game";
+  model().setGameOffer(offer);
   model().createApkShortCut();
 
   std::wstring target;
@@ -115,7 +120,9 @@ TEST_F(GameLaunchTest, RunGameStartsTheEmulatorWithTheGame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     model().gameId = c.gameId;
-    model().packageName = c.packageName;
+    GameOffer offer;
+    offer.packageName = c.packageName;
+    model().setGameOffer(offer);
     model().runGame();
     ++starts;
     std::vector<std::string> lines;

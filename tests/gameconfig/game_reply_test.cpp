@@ -12,27 +12,33 @@ namespace {
 
 constexpr const char* kFunction = "BXDownloaderModel::_initAppInfoForCN";
 
-class GameReplyTest : public GameConfigTest {};
+class GameReplyTest : public GameConfigTest {
+ protected:
+  // Reads a reply into the offer the test holds.
+  void read(const std::string& reply) { model()._initAppInfoForCN(reply, offer_); }
+
+  GameOffer offer_;
+};
 
 TEST_F(GameReplyTest, APackageWithoutAddressOrGameIsForTheAppStore) {
-  model()._initAppInfoForCN(R"({"data": {"packageName": "com.example.game"}})");
-  ASSERT_EQ(model().gameItems.size(), 1u);
-  const GameItem& item = model().gameItems[0];
+  read(R"({"data": {"packageName": "com.example.game"}})");
+  ASSERT_EQ(offer_.items.size(), 1u);
+  const GameItem& item = offer_.items[0];
   EXPECT_EQ(item.packageName, L"com.example.game");
   EXPECT_TRUE(item.fromAppStore);
   EXPECT_EQ(item.appName, L"app");
   EXPECT_EQ(item.gameId, L"");
   EXPECT_FALSE(item.isXapk);
-  EXPECT_EQ(model().packageName, L"com.example.game");
-  EXPECT_EQ(model().gameConfig.runApp, L"com.example.game");
+  EXPECT_EQ(offer_.packageName, L"com.example.game");
+  EXPECT_EQ(offer_.config.runApp, L"com.example.game");
   // No "blockAds": advertising is off.
-  EXPECT_FALSE(model().gameConfig.adSupport);
+  EXPECT_FALSE(offer_.config.adSupport);
   EXPECT_EQ(log_.messages(kFunction),
             (std::vector<std::wstring>{L"calc json", L"ad suport 0", L"bg: ", L"icon: "}));
 }
 
 TEST_F(GameReplyTest, EveryKeyOfAFullReply) {
-  model()._initAppInfoForCN(R"({"code": 0, "data": {
+  read(R"({"code": 0, "data": {
       "packageName": "com.example.game", "installFileName": "王者",
       "installApkUrl": "https://h/game.apk", "playerLoadingBgV": "https://h/v.jpg",
       "playerLoadingBgH": "https://h/h.jpg", "startupTitle": "王者荣耀",
@@ -40,8 +46,8 @@ TEST_F(GameReplyTest, EveryKeyOfAFullReply) {
       "desktopGameName": "王者", "installBg": "https://h/bg.jpg",
       "desktopWallpaper": "https://h/wall.jpg", "resolution": "1280x720",
       "gameid": 1024, "cleanmodel": 1, "blockAds": 0, "xapk": 1}})");
-  ASSERT_EQ(model().gameItems.size(), 1u);
-  const GameItem& item = model().gameItems[0];
+  ASSERT_EQ(offer_.items.size(), 1u);
+  const GameItem& item = offer_.items[0];
   EXPECT_EQ(item.appName, L"王者");
   EXPECT_EQ(item.apkUrl, L"https://h/game.apk");
   EXPECT_FALSE(item.fromAppStore);
@@ -50,7 +56,7 @@ TEST_F(GameReplyTest, EveryKeyOfAFullReply) {
   EXPECT_TRUE(item.isXapk);
   EXPECT_EQ(item.iconUrl, L"");
   EXPECT_EQ(item.apkPath, L"");
-  const GameConfiguration& c = model().gameConfig;
+  const GameConfiguration& c = offer_.config;
   EXPECT_EQ(c.loadingImageV, L"https://h/v.jpg");
   EXPECT_EQ(c.loadingImageH, L"https://h/h.jpg");
   EXPECT_EQ(c.startupTitle, L"王者荣耀");
@@ -68,14 +74,14 @@ TEST_F(GameReplyTest, EveryKeyOfAFullReply) {
 
 // A key of another type leaves its field as it was.
 TEST_F(GameReplyTest, KeysOfTheWrongTypeChangeNothing) {
-  GameConfiguration& c = model().gameConfig;
+  GameConfiguration& c = offer_.config;
   c.startupTitle = L"kept";
   c.cleanMode = true;
-  model().packageName = L"com.from.launch";
-  model()._initAppInfoForCN(R"({"data": {"packageName": 7, "startupTitle": ["x"],
+  offer_.packageName = L"com.from.launch";
+  read(R"({"data": {"packageName": 7, "startupTitle": ["x"],
       "cleanmodel": "0", "blockAds": "0", "gameid": "1024", "installApkUrl": null}})");
-  EXPECT_TRUE(model().gameItems.empty());  // no package name
-  EXPECT_EQ(model().packageName, L"com.from.launch");
+  EXPECT_TRUE(offer_.items.empty());  // no package name
+  EXPECT_EQ(offer_.packageName, L"com.from.launch");
   EXPECT_EQ(c.startupTitle, L"kept");
   EXPECT_TRUE(c.cleanMode);
   EXPECT_FALSE(c.adSupport);  // "blockAds" is not a number equal to 0
@@ -92,14 +98,14 @@ TEST_F(GameReplyTest, NumbersOfEveryShape) {
       {"1.5", L""},        {"1e300", L""},      {"true", L""},
   };
   for (const auto& c : cases) {
-    model().gameItems.clear();
-    model()._initAppInfoForCN(std::string(R"({"data": {"packageName": "p", "gameid": )") +
+    offer_.items.clear();
+    read(std::string(R"({"data": {"packageName": "p", "gameid": )") +
                               c.gameid + R"(, "blockAds": 0.0, "xapk": 0.5, "cleanmodel": 0}})");
-    ASSERT_EQ(model().gameItems.size(), 1u) << c.gameid;
-    EXPECT_EQ(model().gameItems[0].gameId, c.expected) << c.gameid;
-    EXPECT_TRUE(model().gameConfig.adSupport);
-    EXPECT_TRUE(model().gameItems[0].isXapk);
-    EXPECT_FALSE(model().gameConfig.cleanMode);
+    ASSERT_EQ(offer_.items.size(), 1u) << c.gameid;
+    EXPECT_EQ(offer_.items[0].gameId, c.expected) << c.gameid;
+    EXPECT_TRUE(offer_.config.adSupport);
+    EXPECT_TRUE(offer_.items[0].isXapk);
+    EXPECT_FALSE(offer_.config.cleanMode);
   }
 }
 
@@ -120,9 +126,9 @@ TEST_F(GameReplyTest, RepliesWithoutAnObjectOrDataChangeNothing) {
   };
   for (const auto& c : cases) {
     log_.clear();
-    model()._initAppInfoForCN(c.reply);
-    EXPECT_TRUE(model().gameItems.empty()) << c.reply.substr(0, 40);
-    EXPECT_TRUE(model().gameConfig.adSupport) << c.reply.substr(0, 40);
+    read(c.reply);
+    EXPECT_TRUE(offer_.items.empty()) << c.reply.substr(0, 40);
+    EXPECT_TRUE(offer_.config.adSupport) << c.reply.substr(0, 40);
     EXPECT_EQ(log_.messages(kFunction), (std::vector<std::wstring>{L"calc json", c.logged}))
         << c.reply.substr(0, 40);
   }
@@ -131,10 +137,10 @@ TEST_F(GameReplyTest, RepliesWithoutAnObjectOrDataChangeNothing) {
 TEST_F(GameReplyTest, DeepAndHugeValuesInsideDataAreSurvived) {
   const std::string huge(4 * 1024 * 1024, 'x');
   std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  model()._initAppInfoForCN(R"({"data": {"packageName": "p", "nested": )" + deep +
+  read(R"({"data": {"packageName": "p", "nested": )" + deep +
                             R"(, "startupTitle": ")" + huge + R"("}})");
-  ASSERT_EQ(model().gameItems.size(), 1u);
-  EXPECT_EQ(model().gameConfig.startupTitle.size(), huge.size());
+  ASSERT_EQ(offer_.items.size(), 1u);
+  EXPECT_EQ(offer_.config.startupTitle.size(), huge.size());
 }
 
 }  // namespace

@@ -25,9 +25,10 @@
 #include "platform/event_loop.h"
 #include "platform/machine_profile.h"
 #include "support/backend_process.h"
+#include "support/model_notifications.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/ustring.h"
 
 namespace gameconfig_tests {
@@ -87,9 +88,7 @@ class GameConfigTest : public ::testing::Test {
   }
 
   void useServices(const std::string& base) {
-    sandbox_.rewriteProfile("\"services\": {\"cdn\": \"" + base + "\", \"api\": \"" + base +
-                            "\", \"analytics\": \"" + std::string(vireo::testing::kClosedService) +
-                            "\", \"web\": \"" + base + "\", \"chat\": \"" + base + "\"}");
+    sandbox_.rewriteProfile(vireo::testing::servicesKey(base, vireo::testing::kClosedService));
     sandbox_.installInProcess();
     setenv("VIREO_PROFILE", sandbox_.profilePath().c_str(), 1);
   }
@@ -98,10 +97,12 @@ class GameConfigTest : public ::testing::Test {
     if (model_) return *model_;
     model_ = BXDownloaderModel::getInstance();
     model_->writeIconFromPng = image::writeIconFromPngFile;
-    model_->notify.onAppInfo = [this](const std::wstring& background, const std::wstring& icon,
-                                      const std::wstring& name) {
+    BXDownloaderModel::Notifications slots = vireo::testing::quietNotifications();
+    slots.onAppInfo = [this](const std::wstring& background, const std::wstring& icon,
+                             const std::wstring& name) {
       appInfo_.push_back({background, icon, name});
     };
+    EXPECT_TRUE(model_->setNotifications(std::move(slots)));
     model_->setInstallPath(kInstallDir);
     return *model_;
   }
@@ -164,7 +165,7 @@ class GameConfigTest : public ::testing::Test {
 
   vireo::testing::Sandbox sandbox_{{{'C', ""}, {'D', ""}}};
   std::unique_ptr<BackendProcess> backend_;
-  utility_tests::LogCapture log_;
+  vireo::testing::LogCapture log_;
   std::vector<AppInfo> appInfo_;
 
  private:

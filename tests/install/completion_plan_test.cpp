@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "platform/code_pages.h"
 
 namespace {
@@ -32,6 +35,23 @@ struct PlanCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const PlanCase& c) { return out << c.name; }
+
+// A case's description as a test name: "an item with a game id" gives
+// "AnItemWithAGameId" (letters and digits only, as test names must be).
+std::string testNameOf(const char* description) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* c = description; *c; ++c) {
+    if (*c == '\'') continue;  // "emulator's" is one word
+    if (std::isalnum(static_cast<unsigned char>(*c))) {
+      name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+      wordStart = false;
+    } else {
+      wordStart = true;
+    }
+  }
+  return name;
+}
 
 class CompletionPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
@@ -88,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"nothing to deliver after a failure: the progress page stays",
                  {false, false, L"", L"", {}}, false, Action::StayOnProgressPage, L"", false,
                  true}),
-    [](const ::testing::TestParamInfo<PlanCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return testNameOf(info.param.name); });
 
 TEST(CompletionPlan, TheGamePageCarriesTheItemToDeliver) {
   CompletionFacts facts{false, true, L"", L"", {kUrlItem, kIdItem}};

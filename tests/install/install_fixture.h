@@ -23,9 +23,10 @@
 #include "report/zk_reporter.h"
 #include "standins/standin_fixture.h"
 #include "support/backend_process.h"
+#include "support/model_notifications.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 
 namespace install_tests {
 
@@ -49,9 +50,7 @@ inline bool runLoopUntil(const std::function<bool()>& done, int limitMs = 20000)
 }
 
 inline std::string sandboxProfileKeys(const std::string& baseUrl, const std::string& more) {
-  std::string keys = "\"services\": {\"cdn\": \"" + baseUrl + "\", \"api\": \"" + baseUrl +
-                     "\", \"analytics\": \"" + baseUrl + "\", \"web\": \"" + baseUrl +
-                     "\"}, \"adapters\": [\"00-1A-2B-3C-4D-5E\"]";
+  std::string keys = servicesKey(baseUrl) + ", \"adapters\": [\"00-1A-2B-3C-4D-5E\"]";
   if (!more.empty()) keys += ", " + more;
   return keys;
 }
@@ -167,7 +166,7 @@ class InstallTest : public ::testing::Test {
   std::unique_ptr<BackendProcess> backend_;
   std::unique_ptr<ProfileScope> profile_;
   BXDownloaderModel* model_ = nullptr;
-  utility_tests::LogCapture log_;
+  vireo::testing::LogCapture log_;
 };
 
 }  // namespace install_tests

@@ -44,7 +44,9 @@ TEST_F(LaunchTest, RunGameStartsTheEmulatorWithEachOfItsArgumentForms) {
   size_t count = 0;
   for (const auto& c : cases) {
     model_->gameId = c.gameId;
-    model_->packageName = c.packageName;
+    GameOffer offer;
+    offer.packageName = c.packageName;
+    model_->setGameOffer(offer);
     model_->runGame();
     auto seen = starts(++count);
     ASSERT_EQ(seen.size(), count);

@@ -19,10 +19,12 @@ class SilentInstallTest : public InstallTest {
     PlayerAddress address;
     address.version = L"9.1.2";
     model_->setPlayerAddress(address);
-    model_->notify.onInstallFinished = [this](bool started) {
+    BXDownloaderModel::Notifications slots = quietNotifications();
+    slots.onInstallFinished = [this](bool started) {
       finished_.push_back(started);
       stateAtFinish_ = model_->getState();
     };
+    EXPECT_TRUE(model_->setNotifications(std::move(slots)));
   }
 
   std::string installerHost() const { return installHost() + "/" + kInstallerName; }
@@ -177,8 +179,10 @@ class EmulatorProcessesTest : public InstallTest {
   // the check thread as the retry after a network failure does.
   std::pair<std::vector<bool>, std::chrono::milliseconds> environmentCheck(bool again = false) {
     std::vector<bool> results;
-    model_->notify.onEnvironmentResult = [&](bool running) { results.push_back(running); };
-    model_->notify.onNetworkUnavailable = [] { ADD_FAILURE() << "the sandbox is connected"; };
+    BXDownloaderModel::Notifications slots = quietNotifications();
+    slots.onEnvironmentResult = [&](bool running) { results.push_back(running); };
+    slots.onNetworkUnavailable = [] { ADD_FAILURE() << "the sandbox is connected"; };
+    EXPECT_TRUE(model_->setNotifications(std::move(slots)));
     auto start = std::chrono::steady_clock::now();
     if (again) {
       model_->restartEnvironmentCheck();
@@ -230,6 +234,19 @@ TEST_F(EmulatorProcessesTest, ARunningEmulatorIsReportedAtOnce) {
   }
 }
 
+// The check's answer is posted under the model's key: once the model is torn
+// down it never runs, whatever the check thread still does.
+TEST_F(EmulatorProcessesTest, AnEnvironmentResultNeverReachesAModelThatWasTornDown) {
+  int results = 0;
+  BXDownloaderModel::Notifications slots = quietNotifications();
+  slots.onEnvironmentResult = [&](bool) { ++results; };
+  ASSERT_TRUE(model_->setNotifications(std::move(slots)));
+  model_->startEnvironmentCheck();  // answers after its minimum of 1.5 s
+  model_->uninit();
+  runLoopUntil([] { return false; }, 2500);
+  EXPECT_EQ(results, 0);
+}
+
 TEST_F(EmulatorProcessesTest, KillMainExeEndsTheEmulatorAndTheMultiPlayerOnly) {
   platform::Process& emulator = startCopy("varedori.exe");
   platform::Process& multiPlayerEx = startCopy("bxmultiplayerex.exe");
@@ -247,16 +264,17 @@ class NoNetworkTest : public InstallTest {
   NoNetworkTest() : InstallTest(R"("connected": false, "timeouts": {"noNetworkRetry": 1500})") {}
 };
 
-// The count of checks is process-wide, so this must be the process's first
-// check, as it is when ctest runs each test on its own.
+// The count of checks is the model's: a fresh model makes its first check.
 TEST_F(NoNetworkTest, TheFirstCheckAnswersAtOnceARepeatedOneAfterItsPause) {
   std::vector<std::chrono::milliseconds> answers;
   auto start = std::chrono::steady_clock::now();
-  model_->notify.onNetworkUnavailable = [&] {
+  BXDownloaderModel::Notifications slots = quietNotifications();
+  slots.onNetworkUnavailable = [&] {
     answers.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start));
   };
-  model_->notify.onEnvironmentResult = [](bool) { ADD_FAILURE() << "no network, no result"; };
+  slots.onEnvironmentResult = [](bool) { ADD_FAILURE() << "no network, no result"; };
+  ASSERT_TRUE(model_->setNotifications(std::move(slots)));
   model_->startEnvironmentCheck();
   ASSERT_TRUE(runLoopUntil([&] { return answers.size() == 1; }));
   EXPECT_LT(answers[0], std::chrono::milliseconds(1500));

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "ipc/child_process.h"
 #include "platform/code_pages.h"
 #include "platform/ipc_endpoint.h"
+#include "support/log_capture.h"
 #include "support/sandbox.h"
 #include "tasks/task_probes.h"
 #include "utility/log.h"
@@ -115,6 +117,26 @@ TEST_F(WindowIpcTest, PostToTheOwnWindowAndAWindowWithoutHandler) {
 
   utility::WindowIPC unset;
   EXPECT_FALSE(unset.post(0x401, 0, 0));  // no window stored
+}
+
+// A window closed after its loop has ended never hands those messages to its
+// handler; each one is logged, whether the loop held it or it was still on
+// its way from the sender.
+TEST_F(WindowIpcTest, MessagesThatCameTooLateAreLoggedWhenTheWindowCloses) {
+  vireo::testing::LogCapture log;
+  RecordingHandler handler;
+  {
+    utility::WindowIPC ipc;
+    ASSERT_TRUE(ipc.create(platform::utf8ToWide(className), &handler));
+    ASSERT_EQ(post(className, "11124", "5"), 0);
+    ASSERT_TRUE(ipc.post(11126, 40, 0));
+  }
+  EXPECT_TRUE(handler.received.empty());
+  std::vector<std::wstring> logged = log.messages("utility::WindowIPC::closeWindow");
+  std::sort(logged.begin(), logged.end());
+  EXPECT_EQ(logged, (std::vector<std::wstring>{
+                        L"message 11124 (wParam 5) arrived but was not handled: the message loop had ended",
+                        L"message 11126 (wParam 40) arrived but was not handled: the message loop had ended"}));
 }
 
 std::vector<std::string>* capturedLog = nullptr;

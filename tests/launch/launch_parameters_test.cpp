@@ -15,7 +15,7 @@ using launch::readFileNameParameters;
 
 struct FileNameCase {
   std::wstring path;
-  std::optional<int> edition;
+  std::optional<Edition> edition;
   std::wstring package, openid, gameId;
   std::wstring typeLine;  // empty: no "type:" line expected
 };
@@ -31,36 +31,36 @@ std::wstring nameOf(const std::wstring& path) {
 TEST(FileNameTest, PiecesRulesAndLogLines) {
   const std::wstring dir = L"C:\\Users\\tester\\Downloads\\";
   const FileNameCase cases[] = {
-      {dir + L"vireo9_com.example.game_20391_1.exe", 3, L"com.example.game", L"20391", L"",
+      {dir + L"vireo9_com.example.game_20391_1.exe", Edition::Vireo9, L"com.example.game", L"20391", L"",
        L"type: vireo9, package:com.example.game, openID:20391 gameID "},
-      {dir + L"vireo64_com.example.game_20391_55_x.exe", 2, L"com.example.game", L"20391", L"55",
+      {dir + L"vireo64_com.example.game_20391_55_x.exe", Edition::Vireo64, L"com.example.game", L"20391", L"55",
        L"type: vireo64, package:com.example.game, openID:20391 gameID 55"},
-      {dir + L"VIREO5(64)_pkg.abc_123_7_z.exe", 5, L"pkg.abc", L"123", L"7",
+      {dir + L"VIREO5(64)_pkg.abc_123_7_z.exe", Edition::Vireo5x64, L"pkg.abc", L"123", L"7",
        L"type: VIREO5(64), package:pkg.abc, openID:123 gameID 7"},
-      {dir + L"vireo9_abc_12_1.exe", 3, L"", L"", L"", L"type: vireo9, package:abc, openID:12 gameID "},
-      {dir + L"vireo9_com.example.game_12a45_1.exe", 3, L"com.example.game", L"", L"",
+      {dir + L"vireo9_abc_12_1.exe", Edition::Vireo9, L"", L"", L"", L"type: vireo9, package:abc, openID:12 gameID "},
+      {dir + L"vireo9_com.example.game_12a45_1.exe", Edition::Vireo9, L"com.example.game", L"", L"",
        L"type: vireo9, package:com.example.game, openID:12a45 gameID "},
       {dir + L"installer.exe", std::nullopt, L"", L"", L"", L""},
       {dir + L"vireo3_a.b.c_123.exe", std::nullopt, L"", L"", L"", L""},  // three pieces
-      {dir + L"VIREO64_abcd_999_1.exe", 2, L"abcd", L"999", L"", L"type: VIREO64, package:abcd, openID:999 gameID "},
+      {dir + L"VIREO64_abcd_999_1.exe", Edition::Vireo64, L"abcd", L"999", L"", L"type: VIREO64, package:abcd, openID:999 gameID "},
       {dir + L"vireo 64_abcd_999_1.exe", std::nullopt, L"abcd", L"999", L"",
        L"type: vireo 64, package:abcd, openID:999 gameID "},
       {dir + L"vireo64x_abcd_999_1.exe", std::nullopt, L"abcd", L"999", L"",
        L"type: vireo64x, package:abcd, openID:999 gameID "},
-      {dir + L"vireo4_abcd_999_1_2_3.exe", 1, L"abcd", L"999", L"1",
+      {dir + L"vireo4_abcd_999_1_2_3.exe", Edition::Vireo4, L"abcd", L"999", L"1",
        L"type: vireo4, package:abcd, openID:999 gameID 1"},
-      {dir + L"vireo5_abcd_999_x1_.exe", 4, L"abcd", L"999", L"", L"type: vireo5, package:abcd, openID:999 gameID x1"},
-      {dir + L"vireo3_abcd_999_.exe", 0, L"abcd", L"999", L"", L"type: vireo3, package:abcd, openID:999 gameID "},
+      {dir + L"vireo5_abcd_999_x1_.exe", Edition::Vireo5, L"abcd", L"999", L"", L"type: vireo5, package:abcd, openID:999 gameID x1"},
+      {dir + L"vireo3_abcd_999_.exe", Edition::Vireo3, L"abcd", L"999", L"", L"type: vireo3, package:abcd, openID:999 gameID "},
       // Only U+0020 is trimmed.
-      {dir + L"  vireo9 _ abcd _ 999 _ 1.exe", 3, L"abcd", L"999", L"", L"type: vireo9, package:abcd, openID:999 gameID "},
+      {dir + L"  vireo9 _ abcd _ 999 _ 1.exe", Edition::Vireo9, L"abcd", L"999", L"", L"type: vireo9, package:abcd, openID:999 gameID "},
       {dir + L"vireo9\t_abcd_ 999\t_1.exe", std::nullopt, L"abcd", L"", L"",
        L"type: vireo9\t, package:abcd, openID:999\t gameID "},
       // The name is cut at its last full stop only.
-      {dir + L"vireo9_a.b.c_123_1.x.exe", 3, L"a.b.c", L"123", L"", L"type: vireo9, package:a.b.c, openID:123 gameID "},
-      {dir + L"vireo9_abcd_123_4_5", 3, L"abcd", L"123", L"4", L"type: vireo9, package:abcd, openID:123 gameID 4"},
+      {dir + L"vireo9_a.b.c_123_1.x.exe", Edition::Vireo9, L"a.b.c", L"123", L"", L"type: vireo9, package:a.b.c, openID:123 gameID "},
+      {dir + L"vireo9_abcd_123_4_5", Edition::Vireo9, L"abcd", L"123", L"4", L"type: vireo9, package:abcd, openID:123 gameID 4"},
       // Without a backslash the last slash separates; with neither, no name.
-      {L"/opt/vireo/vireo9_abcd_123_1.exe", 3, L"abcd", L"123", L"", L"type: vireo9, package:abcd, openID:123 gameID "},
-      {L"C:\\x/y\\vireo64_abcd_123_1.exe", 2, L"abcd", L"123", L"", L"type: vireo64, package:abcd, openID:123 gameID "},
+      {L"/opt/vireo/vireo9_abcd_123_1.exe", Edition::Vireo9, L"abcd", L"123", L"", L"type: vireo9, package:abcd, openID:123 gameID "},
+      {L"C:\\x/y\\vireo64_abcd_123_1.exe", Edition::Vireo64, L"abcd", L"123", L"", L"type: vireo64, package:abcd, openID:123 gameID "},
       {L"vireo9_abcd_123_1.exe", std::nullopt, L"", L"", L"", L""},
       {L"", std::nullopt, L"", L"", L"", L""},
       {dir + L"游戏_游戏包名_123_1.exe", std::nullopt, L"游戏包名", L"123", L"", L"type: 游戏, package:游戏包名, openID:123 gameID "},

@@ -17,12 +17,12 @@
 
 #include "platform/code_pages.h"
 #include "platform/machine_profile.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/scoped_sandbox.h"
 #include "utility/usystem.h"
 
 namespace fs = std::filesystem;
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using utility_tests::ScopedSandbox;
 using vireo::testing::readHostFile;
 using vireo::testing::SandboxDrive;

@@ -66,14 +66,14 @@ TEST_F(LocationTest, AShortcutToAMissingProgramCountsAsAbsent) {
 
 TEST_F(LocationTest, EachEditionReadsItsOwnKeyShortcutAndFolder) {
   // Edition 4 shares the key of edition 1 but has its own shortcut name.
-  machine({drive('C', 100, false), drive('D', 5000, false)}, 4);
+  machine({drive('C', 100, false), drive('D', 5000, false)}, Edition::Vireo5);
   installation(L"D:\\V4");
   desktopShortcut(L"D:\\V4\\varedori.exe");
   model_->_calcInstallPath();
   EXPECT_EQ(model_->getInstallPath(), L"D:\\V4\\");
 
   BXDownloaderModel::deleteInstance();
-  ConfigImp::getInstance()->edition = 0;  // no shortcut name: only the registry counts
+  ConfigImp::getInstance()->edition = Edition::Vireo3;  // no shortcut name: only the registry counts
   model_ = BXDownloaderModel::getInstance();
   model_->_calcInstallPath();
   EXPECT_EQ(model_->getInstallPath(), L"D:\\tallis\\Vireo3\\");
@@ -124,7 +124,7 @@ TEST_F(LocationTest, RecalculationAfterSwitchingToEditionFourTakesTheZud5Address
   model_->_calcInstallPath();
   model_->setInstallPath(L"C:\\mine\\");
 
-  ConfigImp::getInstance()->edition = 4;
+  ConfigImp::getInstance()->edition = Edition::Vireo5;
   model_->recalcInstallPath();
   EXPECT_EQ(model_->getInstallPath(), L"D:\\tallis\\Vireo4\\");
   PlayerAddress address = model_->getPlayerAddress();
@@ -137,7 +137,7 @@ TEST_F(LocationTest, RecalculationAfterSwitchingToEditionFourTakesTheZud5Address
 TEST_F(LocationTest, RecalculationForAnotherEditionKeepsTheAddress) {
   machine({drive('C', 200 * 1024, false)});
   model_->applyPlayerUrlAnswer(R"({"zud9": {"url": "https://cdn/9.exe"}, "zud5": {"url": "x"}})");
-  ConfigImp::getInstance()->edition = 2;
+  ConfigImp::getInstance()->edition = Edition::Vireo64;
   model_->recalcInstallPath();
   EXPECT_EQ(model_->getInstallPath(), L"C:\\tallis\\Vireo64\\");
   EXPECT_EQ(model_->getPlayerAddress().url, L"https://cdn/9.exe");

@@ -14,7 +14,7 @@
 #include "model/bx_downloader_model.h"
 #include "platform/registry_store.h"
 #include "platform/shell_link.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/scoped_sandbox.h"
 
 namespace location_tests {
@@ -31,11 +31,11 @@ class LocationTest : public ::testing::Test {
  protected:
   void TearDown() override {
     BXDownloaderModel::deleteInstance();
-    ConfigImp::getInstance()->edition = 3;
+    ConfigImp::getInstance()->edition = Edition::Vireo9;
   }
 
   // The machine of this test; call first.
-  void machine(std::vector<SandboxDrive> drives, int edition = 3) {
+  void machine(std::vector<SandboxDrive> drives, Edition edition = Edition::Vireo9) {
     sandbox_ = std::make_unique<utility_tests::ScopedSandbox>(std::move(drives));
     ConfigImp::getInstance()->edition = edition;
     model_ = BXDownloaderModel::getInstance();
@@ -72,7 +72,7 @@ class LocationTest : public ::testing::Test {
     return log_.messages("BXDownloaderModel::_calcInstallPath");
   }
 
-  utility_tests::LogCapture log_;
+  vireo::testing::LogCapture log_;
   std::unique_ptr<utility_tests::ScopedSandbox> sandbox_;
   BXDownloaderModel* model_ = nullptr;
 };

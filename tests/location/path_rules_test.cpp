@@ -46,7 +46,7 @@ class PathRulesTest : public LocationTest {
   // A hard disk C:, a solid-state D: (the best drive), a roomy hard disk E:,
   // a small hard disk F: and an exFAT G:. No installation: the proposal is
   // D:\tallis\Vireo9\.
-  void standardMachine(int edition = 3) {
+  void standardMachine(Edition edition = Edition::Vireo9) {
     machine({drive('C', 200000, false), drive('D', 30000, true), drive('E', 100000, false),
              drive('F', 10000, false), drive('G', 500000, false, "exFAT")},
             edition);
@@ -93,7 +93,7 @@ TEST_F(PathRulesTest, ChosenFoldersAreCompletedWithTheEditionsNames) {
 }
 
 TEST_F(PathRulesTest, EditionFourCompletesWithItsOwnNames) {
-  standardMachine(4);
+  standardMachine(Edition::Vireo5);
   EXPECT_EQ(path_rules::applyInstallPath(*model_, L"E:\\"), L"E:\\tallis\\Vireo4\\");
   EXPECT_EQ(path_rules::applyInstallPath(*model_, L"E:/tallis"), L"E:\\tallis\\Vireo4\\");
 }
@@ -275,7 +275,8 @@ TEST_F(PathRulesTest, RefusalsOfTheFolderAreReportedToTheAnalyticsService) {
   std::filesystem::create_directories(sandbox_->folder() + "/served");
   vireo::testing::BackendProcess backend(sandbox_->folder() + "/served");
   ASSERT_TRUE(backend.running());
-  sandbox_->rewriteProfile("\"services\": {\"analytics\": \"" + backend.baseUrl() + "\"}");
+  sandbox_->rewriteProfile(
+      vireo::testing::servicesKey(vireo::testing::kClosedService, backend.baseUrl()));
   sandbox_->installInProcess();
 
   ZKReporter* reporter = ZKReporter::getInstance();

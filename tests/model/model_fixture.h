@@ -23,9 +23,10 @@
 #include "platform/event_loop.h"
 #include "report/zk_reporter.h"
 #include "support/backend_process.h"
+#include "support/model_notifications.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/ustring.h"
 
 namespace model_tests {
@@ -69,8 +70,8 @@ inline long millisecondsSince(Clock::time_point start) {
 
 // One log capture for the whole program, installed before any thread of the
 // process reporter runs and never swapped while one may log.
-inline utility_tests::LogCapture& processLogCapture() {
-  static utility_tests::LogCapture capture;
+inline vireo::testing::LogCapture& processLogCapture() {
+  static vireo::testing::LogCapture capture;
   return capture;
 }
 
@@ -119,7 +120,7 @@ class ModelTest : public ::testing::Test {
     std::filesystem::create_directories(servedRoot() + "/download/release");
     useProfile("http://127.0.0.1:9");
     UiDispatcher::create();
-    ConfigImp::getInstance()->edition = 3;
+    ConfigImp::getInstance()->edition = Edition::Vireo9;
     ConfigImp::getInstance()->packagePath.clear();
   }
 
@@ -149,9 +150,7 @@ class ModelTest : public ::testing::Test {
   }
 
   void useProfile(const std::string& services, const std::string& moreProfile = "") {
-    std::string extra = "\"connected\": true, \"services\": {\"cdn\": \"" + services +
-                        "\", \"api\": \"" + services + "\", \"analytics\": \"" + services +
-                        "\", \"web\": \"" + services + "\", \"chat\": \"" + services + "\"}";
+    std::string extra = "\"connected\": true, " + vireo::testing::servicesKey(services);
     if (!moreProfile.empty()) extra += ", " + moreProfile;
     sandbox_.rewriteProfile(extra);
     sandbox_.installInProcess();
@@ -162,21 +161,15 @@ class ModelTest : public ::testing::Test {
   BXDownloaderModel& model() {
     if (model_) return *model_;
     model_ = BXDownloaderModel::getInstance();
-    model_->notify.onDownloadProgress = [this](int percent, int received, int total) {
+    BXDownloaderModel::Notifications slots = vireo::testing::quietNotifications();
+    slots.onDownloadProgress = [this](int percent, int received, int total) {
       notified_.progress.push_back({percent, received, total, millisecondsSince(begin_)});
     };
-    model_->notify.onDownloadSucceeded = [this] { notified_.succeeded++; };
-    model_->notify.onDownloadFailed = [this] { notified_.failed++; };
+    slots.onDownloadSucceeded = [this] { notified_.succeeded++; };
+    slots.onDownloadFailed = [this] { notified_.failed++; };
+    EXPECT_TRUE(model_->setNotifications(std::move(slots)));
     model_->setInstallPath(kInstallDir);
     return *model_;
-  }
-
-  // The default-address timer counts its ticks for the whole process, never
-  // reset: a test that relies on the first two ticks needs a process in which
-  // no other test used it (ctest runs every test in a process of its own).
-  static bool& defaultAddressTimerUsed() {
-    static bool used = false;
-    return used;
   }
 
   void setAddress(const std::string& url, const std::string& spare,
@@ -267,7 +260,7 @@ class ModelTest : public ::testing::Test {
 
   Sandbox sandbox_;
   std::unique_ptr<BackendProcess> backend_;
-  utility_tests::LogCapture& log_ = processLogCapture();
+  vireo::testing::LogCapture& log_ = processLogCapture();
   Notified notified_;
   Clock::time_point begin_ = Clock::now();
 

@@ -14,7 +14,6 @@ namespace model_tests {
 namespace {
 
 constexpr const char* kStartFunction = "BXDownloaderModel::startDownloadPlayerEx";
-constexpr const char* kModelFunction = "BXDownloaderModel::stopWithinLimit";
 constexpr const char* kSignatureFunction = "checkInstallerSignature";
 constexpr const char* kFinishFunction = "BXDownloaderModel::placeVerifiedDownload";
 
@@ -67,7 +66,10 @@ class DownloadTest : public ModelTest {
     return count;
   }
 
-  std::vector<int> statuses() const {
+  // The statuses of the GET requests, once `count` requests were logged (the
+  // back end logs a request a moment after its answer).
+  std::vector<int> statuses(std::size_t count) const {
+    backend_->waitForRequestLines(count);
     std::vector<int> out;
     for (const auto& request : getRequests()) out.push_back(request["status"].GetInt());
     return out;
@@ -129,7 +131,7 @@ TEST_F(DownloadTest, ACacheRecordOfAnotherVersionIsIgnored) {
   EXPECT_TRUE(ConfigImp::getInstance()->packagePath.empty());
   EXPECT_EQ(readHostFile(hostTarget()), installerBytes());
   EXPECT_FALSE(hostFileExists(hostTarget() + ".tmp"));
-  EXPECT_EQ(statuses(), std::vector<int>{200});
+  EXPECT_EQ(statuses(1), std::vector<int>{200});
   EXPECT_TRUE(logged(kByUrlFunction, L"download file success file = " + targetPath()));
   // Under a second rounds to 0.
   if (withinASecond) {
@@ -145,7 +147,7 @@ TEST_F(DownloadTest, TheSpareAddressServesWhenTheFirstAttemptFails) {
   model().realDownloadPlayer();
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.succeeded, 1);
-  EXPECT_EQ(statuses(), (std::vector<int>{404, 200}));
+  EXPECT_EQ(statuses(2), (std::vector<int>{404, 200}));
   const auto byUrl = messages(kByUrlFunction);
   ASSERT_GE(byUrl.size(), 4u);
   EXPECT_EQ(byUrl[0],
@@ -182,7 +184,7 @@ TEST_F(DownloadTest, LibcurlDownloadsWhenBothAttemptsFail) {
   model().realDownloadPlayer();
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.succeeded, 1);
-  EXPECT_EQ(statuses(), (std::vector<int>{500, 502, 200}));
+  EXPECT_EQ(statuses(3), (std::vector<int>{500, 502, 200}));
   EXPECT_TRUE(logged(kByUrlFunction, L"download 2 error"));
   EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl"));
   EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl end. ret :1"));
@@ -199,7 +201,7 @@ TEST_F(DownloadTest, ALibcurlResultUnderOneMebibyteIsSetAsideAsFailed) {
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.failed, 1);
   EXPECT_EQ(notified_.succeeded, 0);
-  EXPECT_EQ(statuses(), (std::vector<int>{500, 500, 500}));
+  EXPECT_EQ(statuses(3), (std::vector<int>{500, 500, 500}));
   EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl end. ret :1"));
   EXPECT_TRUE(logged(kDownloadFunction, L"package too small"));
   EXPECT_FALSE(hostFileExists(hostTarget()));
@@ -217,7 +219,7 @@ TEST_F(DownloadTest, AFailedLibcurlDownloadLeavesNothingUnderTheInstallersName) 
   model().realDownloadPlayer();
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.failed, 1);
-  EXPECT_EQ(statuses(), (std::vector<int>{500, 500, 200}));
+  EXPECT_EQ(statuses(3), (std::vector<int>{500, 500, 200}));
   EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl end. ret :0"));
   EXPECT_FALSE(hostFileExists(hostTarget()));
   EXPECT_FALSE(hostFileExists(hostTarget() + ".tmpcur"));
@@ -234,7 +236,7 @@ TEST_F(DownloadTest, AWholeTemporaryFileIsTakenAsTheDownload) {
   model().realDownloadPlayer();
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.succeeded, 1);
-  EXPECT_EQ(statuses(), std::vector<int>{416});
+  EXPECT_EQ(statuses(1), std::vector<int>{416});
   EXPECT_EQ(readHostFile(hostTarget()), installerBytes());
   EXPECT_FALSE(hostFileExists(hostTarget() + ".tmp"));
   EXPECT_FALSE(logged(kDownloadFunction, L"download player by curl"));
@@ -376,6 +378,7 @@ TEST_F(DownloadTest, AnInstallerOnDiskThatFailsItsCheckIsDownloadedAgainFromTheP
   ASSERT_TRUE(waitForOutcome());
   EXPECT_EQ(notified_.succeeded, 1);
   EXPECT_EQ(readHostFile(hostTarget()), installer);
+  backend_->waitForRequestLines(1);
   const auto requests = getRequests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(std::string(requests[0]["range"].GetString()), "bytes=1000000-");
@@ -385,8 +388,6 @@ TEST_F(DownloadTest, AnInstallerOnDiskThatFailsItsCheckIsDownloadedAgainFromTheP
 TEST_F(DownloadTest, WithoutAnAddressTheDefaultOneIsUsedAfterTwoTicks) {
   BackendOptions options;
   options.faults = {std::string(kInstallerPath) + ":status=500,once"};
-  if (defaultAddressTimerUsed()) GTEST_SKIP() << "the process's tick counter was used already";
-  defaultAddressTimerUsed() = true;
   serve(options, "\"timeouts\": {\"defaultUrlTick\": 700}");
   serveInstaller();
   // What a failed resolution leaves: no address, the tick count as version.
@@ -407,12 +408,13 @@ TEST_F(DownloadTest, WithoutAnAddressTheDefaultOneIsUsedAfterTwoTicks) {
   EXPECT_EQ(expected, utility::ustring::utf8ToWide(servedUrl(kInstallerPath)));
   EXPECT_EQ(model().getPlayerAddress().url, expected);
   EXPECT_EQ(model().getPlayerAddress().urlSpare, expected);
+  backend_->waitForRequestLines(2);
   const auto requests = getRequests();
   ASSERT_EQ(requests.size(), 2u);
   for (const auto& request : requests) {
     EXPECT_EQ(std::string(request["path"].GetString()), kInstallerPath);
   }
-  EXPECT_EQ(statuses(), (std::vector<int>{500, 200}));
+  EXPECT_EQ(statuses(2), (std::vector<int>{500, 200}));
 
   // The tick counter is never reset: a second wait proceeds at its first tick
   // (and finds the installer the first one downloaded).
@@ -427,6 +429,16 @@ TEST_F(DownloadTest, WithoutAnAddressTheDefaultOneIsUsedAfterTwoTicks) {
   EXPECT_GE(millisecondsSince(again), 650);
   EXPECT_LT(millisecondsSince(again), 1350);
   EXPECT_EQ(getRequests().size(), 2u);
+
+  // The count is the model's: a new model waits its two ticks again.
+  dropModel();
+  model().setPlayerAddress(none);
+  notified_ = {};
+  const auto fresh = Clock::now();
+  model().startDownloadPlayerEx();
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(notified_.succeeded, 1);
+  EXPECT_GE(millisecondsSince(fresh), 1350);
 }
 
 TEST_F(DownloadTest, TeardownDuringATransferEndsInTimeAndDropsWhatTheDownloadPosted) {
@@ -442,7 +454,8 @@ TEST_F(DownloadTest, TeardownDuringATransferEndsInTimeAndDropsWhatTheDownloadPos
         std::string(kInstallerPath) + ":status=500,once"},
        false},
   };
-  serve();
+  // A thread that ends only by being let go would hold teardown this long.
+  serve({}, "\"timeouts\": {\"threadStop\": 5000}");
   serveInstaller();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,8 +475,8 @@ TEST_F(DownloadTest, TeardownDuringATransferEndsInTimeAndDropsWhatTheDownloadPos
 
     const auto start = Clock::now();
     model().uninit();
-    EXPECT_LT(millisecondsSince(start), 1500);
-    EXPECT_TRUE(messages(kModelFunction).empty());  // no thread had to be let go
+    EXPECT_LT(millisecondsSince(start), 2500);
+    EXPECT_FALSE(model().threadLetGo());
     runLoopFor(300);
     EXPECT_EQ(notified_.progress.size(), delivered);
     EXPECT_EQ(notified_.outcomes(), 0);

@@ -22,7 +22,11 @@ bool isTickText(const std::wstring& text) {
 class ResolutionTest : public ModelTest {
  protected:
   // A game in the list keeps the thread from going on to the game configuration.
-  void withGame() { model().gameItems.push_back(GameItem{}); }
+  void withGame() {
+    GameOffer offer;
+    offer.items.push_back(GameItem{});
+    model().setGameOffer(offer);
+  }
 
   void writeOverrideFile(const std::string& text) {
     writeHostFile(sandbox_.driveRoot('C') + "/tallisex", text);
@@ -70,7 +74,7 @@ TEST_F(ResolutionTest, AnswersAreReadPerEdition) {
     SCOPED_TRACE(c.name);
     log_.clear();
     dropModel();
-    ConfigImp::getInstance()->edition = c.edition;
+    ConfigImp::getInstance()->edition = static_cast<Edition>(c.edition);
     model().applyPlayerUrlAnswer(c.answer);
     const PlayerAddress address = model().getPlayerAddress();
     EXPECT_EQ(address.url, c.url);

@@ -9,12 +9,12 @@
 #include "net/zk_curl_downloader.h"
 #include "net_fixture.h"
 #include "platform/clock.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 
 namespace net_tests {
 namespace {
 
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using vireo::testing::hostFileExists;
 using vireo::testing::readHostFile;
 

@@ -9,13 +9,13 @@
 #include "net/http_download2file_sink.h"
 #include "net/http_downloader.h"
 #include "net_fixture.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 
 namespace net_tests {
 namespace {
 
 using utility::CHttpDownloader;
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using vireo::testing::readHostFile;
 using vireo::testing::writeHostFile;
 

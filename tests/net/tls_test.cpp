@@ -11,7 +11,7 @@
 #include "net/zk_curl_downloader.h"
 #include "net_fixture.h"
 #include "support/file_events.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 
 namespace net_tests {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(TlsTest, RefusedCertificatesGiveTheirWindowsCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto backend = serveWith(c.certificate, c.key);
-    utility_tests::LogCapture log;
+    vireo::testing::LogCapture log;
     utility::CHttpDownloader downloader;
     EXPECT_FALSE(downloader.download2file(
         utility::ustring::utf8ToWide(backend->baseUrl() + kFilePath), windowsFile("t.bin"),

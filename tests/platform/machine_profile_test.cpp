@@ -75,11 +75,40 @@ TEST(MachineProfile, WaitsComeFromNamedTimeoutsThenTheScale) {
   std::string error;
   ASSERT_TRUE(parse(R"({"timeScale": 0.001, "timeouts": {"installerWait": 1500}})", p, error));
   platform::installMachineProfile(p);
-  EXPECT_EQ(platform::scaledWaitMs("installerWait", 180000), 1500u);
-  EXPECT_EQ(platform::scaledWaitMs("reporterWake", 300000), 300u);
-  EXPECT_EQ(platform::scaledWaitMs("exitPause", 100), 1u);  // never 0: a wait stays a wait
+  using platform::Timeout;
+  EXPECT_EQ(platform::waitMs(Timeout::installerWait), 1500u);
+  EXPECT_EQ(platform::waitMs(Timeout::reporterWake), 300u);
+  EXPECT_EQ(platform::waitMs(Timeout::exitPause), 1u);  // never 0: a wait stays a wait
   platform::installMachineProfile({});
-  EXPECT_EQ(platform::scaledWaitMs("installerWait", 180000), 180000u);
+  EXPECT_EQ(platform::waitMs(Timeout::installerWait), 180000u);
+}
+
+// The README's table of named time-outs, one line per row of the code's
+// table: "| `name` | default | what |".
+std::string readmeRow(const platform::TimeoutRow& row) {
+  const std::uint32_t ms = row.defaultMs;
+  const std::string shown = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  return "| `" + std::string(row.name) + "` | " + shown + " | " + std::string(row.what) + " |";
+}
+
+TEST(MachineProfile, EveryNamedTimeOutIsAcceptedAndListedInTheReadme) {
+  const std::string readme = readHostFile(std::string(VIREO_SOURCE_DIR) + "/README.md");
+  // The rows under the table's heading, up to the blank line that ends it.
+  const std::size_t table = readme.find("| Time-out | Default | What |");
+  ASSERT_NE(table, std::string::npos) << "README lacks the time-out table";
+  const std::size_t end = readme.find("\n\n", table);
+  std::size_t listed = 0;
+  for (std::size_t at = table; (at = readme.find("\n| `", at)) < end; ++at) ++listed;
+  for (const platform::TimeoutRow& row : platform::kTimeouts) {
+    SCOPED_TRACE(std::string(row.name));
+    MachineProfile p;
+    std::string error;
+    ASSERT_TRUE(parse("{\"timeouts\": {\"" + std::string(row.name) + "\": 5}}", p, error)) << error;
+    ASSERT_EQ(p.timeouts.size(), 1u);
+    EXPECT_EQ(p.timeouts[0].first, row.id);
+    EXPECT_NE(readme.find(readmeRow(row)), std::string::npos) << "README lacks: " << readmeRow(row);
+  }
+  EXPECT_EQ(listed, platform::kTimeouts.size()) << "the README's time-out table has other rows";
 }
 
 TEST(MachineProfile, RefusesWithAMessageNamingTheKey) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
 #include "platform/code_pages.h"
 #include "platform/last_error.h"
@@ -64,6 +66,8 @@ TEST_F(ProcessesTest, ExitCodesReadAsOnWindows) {
   // In a sanitizer build the probe's own crash handler would turn the crash
   // into an exit code of 1; let the signal end it as in a plain build.
   setenv("ASAN_OPTIONS", "handle_segv=0:handle_abort=0:detect_leaks=0", 1);
+  const char* tsan = std::getenv("TSAN_OPTIONS");
+  setenv("TSAN_OPTIONS", ((tsan ? std::string(tsan) + ":" : "") + "handle_segv=0:handle_abort=0").c_str(), 1);
   for (const auto& k : cases) {
     auto p = Process::start(probeCommand(k.arguments));
     ASSERT_TRUE(p) << platform::getLastError();

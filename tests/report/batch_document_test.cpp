@@ -9,6 +9,7 @@
 #include "report/batch_document.h"
 #include "report/event_reports.h"
 #include "report/upload_signature.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -71,6 +72,13 @@ TEST(BatchDocument, EmptyQueueGivesAnEmptyArrayAndWideTextBecomesUtf8) {
   EXPECT_NE(body.find("\"timestamp\": 0,"), std::string::npos) << body;
 }
 
+TEST(BatchDocument, AsciiJsonEscapesEveryCharacterBeyondAscii) {
+  EXPECT_EQ(report::asciiJson("{\"a\": \"plain\"}"), "{\"a\": \"plain\"}");
+  // 中 (U+4E2D), ก (U+0E01) and an emoji (U+1F600, a surrogate pair).
+  EXPECT_EQ(report::asciiJson("[\"\xe4\xb8\xad\xe0\xb8\x81\xf0\x9f\x98\x80\"]"),
+            "[\"\\u4e2d\\u0e01\\ud83d\\ude00\"]");
+}
+
 TEST(UploadSignature, IsTheLastEightHexDigitsOfTheSigningTextsMd5) {
   // Digests computed independently with md5sum.
   struct Case {
@@ -92,11 +100,18 @@ TEST(UploadSignature, IsTheLastEightHexDigitsOfTheSigningTextsMd5) {
 }
 
 TEST(UploadSignature, RequestTimeIsWholeSecondsTimesAThousandPlusTickDigits) {
-  const std::uint64_t before = static_cast<std::uint64_t>(std::time(nullptr)) * 1000;
-  const std::uint64_t t = report::requestTimestamp();
-  const std::uint64_t after = static_cast<std::uint64_t>(std::time(nullptr)) * 1000 + 999;
-  EXPECT_GE(t, before);
-  EXPECT_LE(t, after);
+  // Taken again until the clock's second and the tick stood still around it.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::int64_t secondBefore = platform::unixSeconds();
+    const std::uint32_t tickBefore = platform::tickCount();
+    const std::uint64_t t = report::requestTimestamp();
+    const std::uint32_t tickAfter = platform::tickCount();
+    if (tickAfter != tickBefore || platform::unixSeconds() != secondBefore) continue;
+    EXPECT_EQ(t / 1000, static_cast<std::uint64_t>(secondBefore));
+    EXPECT_EQ(t % 1000, tickBefore % 1000);
+    return;
+  }
+  FAIL() << "the clock never stood still for one millisecond";
 }
 
 TEST(ReasonTexts, CodesAreWrittenSignedOrUnsignedAsTheVocabularySays) {

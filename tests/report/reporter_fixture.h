@@ -15,7 +15,7 @@
 
 #include "support/backend_process.h"
 #include "support/sandbox.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 
 namespace report_tests {
 
@@ -47,7 +47,7 @@ class ReporterTest : public ::testing::Test {
   }
 
   void useAnalytics(const std::string& address, const std::string& moreProfile = "") {
-    std::string extra = "\"services\": {\"analytics\": \"" + address + "\"}";
+    std::string extra = vireo::testing::servicesKey(vireo::testing::kClosedService, address);
     if (!moreProfile.empty()) extra += ", " + moreProfile;
     sandbox_.rewriteProfile(extra);
     sandbox_.installInProcess();
@@ -82,7 +82,7 @@ class ReporterTest : public ::testing::Test {
 
   vireo::testing::Sandbox sandbox_;
   std::unique_ptr<BackendProcess> backend_;
-  utility_tests::LogCapture log_;
+  vireo::testing::LogCapture log_;
 };
 
 }  // namespace report_tests

@@ -1,7 +1,9 @@
 // ZKReporter against the stand-in back end: when batches leave, what they
 // carry, how they are signed, and how stop behaves when the service hangs.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,17 @@ TEST_F(ReporterTest, AnHttpsUploadIsSignedAsTheBackEndRecomputesSentAsUtf8AndLog
   const auto batch = record(0);
   expectValidBatch(batch, 1);
   EXPECT_STREQ(batch["body"][0]["properties"]["openid"].GetString(), "\xe7\x8e\xa9\xe5\xae\xb6-1");
+
+  // Text the ANSI code page (GBK) cannot hold, Thai and an emoji, arrives
+  // intact too, never as "?".
+  reporter.report(L"downloader_jump",
+                  report::stringProperty("link_address", L"https://x/\u0e01\U0001F600"));
+  reporter.flush();
+  const auto beyond = record(1);
+  expectValidBatch(beyond, 1);
+  EXPECT_STREQ(beyond["body"][0]["properties"]["link_address"].GetString(),
+               "https://x/\xe0\xb8\x81\xf0\x9f\x98\x80");
+  EXPECT_STREQ(beyond["body"][0]["properties"]["openid"].GetString(), "\xe7\x8e\xa9\xe5\xae\xb6-1");
   const auto& headers = batch["headers"];
   EXPECT_STREQ(headers["content-type"].GetString(), "application/json;charset=UTF-8");
   EXPECT_STREQ(headers["signature"].GetString(), batch["expectedSignature"].GetString());
@@ -238,6 +251,24 @@ TEST_F(ReporterTest, StopReturnsWithinItsLimitWhenTheServiceStallsOrIsUnreachabl
     // The abandoned transfer ends soon after: the let-go thread finishes.
     EXPECT_TRUE(waitForMessage(L"report ret:", 1, 5s));
   }
+}
+
+// A filler runs outside the reporter's lock: a caller that reports while a
+// batch is being built is never held up by it.
+TEST_F(ReporterTest, FillersDoNotHoldUpThoseWhoReport) {
+  serve();
+  ZKReporter reporter;
+  reporter.start(L"openid-1", L"PCID-1");
+  std::atomic<bool> reportWaited{true};  // written on the reporter's thread
+  reporter.report(L"start_download", [&](rapidjson::Value&, rapidjson::Document::AllocatorType&) {
+    auto other = std::async(std::launch::async, [&] { reporter.report(L"downloader_jump"); });
+    reportWaited = other.wait_for(1s) != std::future_status::ready;
+  });
+  reporter.flush();
+  expectValidBatch(record(0), 1);
+  EXPECT_FALSE(reportWaited.load());
+  reporter.flush();
+  EXPECT_EQ(eventKeys(record(1)["body"]), std::vector<std::string>{"downloader_jump"});
 }
 
 TEST_F(ReporterTest, TheProcessWideReporterCarriesTheVocabularyHelpers) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <regex>
@@ -90,6 +91,10 @@ bool InstallerProcess::start(const std::wstring& arguments) {
       "HOME=" + box_.folder(),
       "PATH=/usr/bin:/bin",
   };
+  // A sanitizer build's options (suppressions) reach the installer too.
+  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
   env.insert(env.end(), environment_.begin(), environment_.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

@@ -58,6 +58,12 @@ std::string Sandbox::appDataHost() const {
 
 std::string Sandbox::desktopHost() const { return driveRoot('C') + "/Users/tester/Desktop"; }
 
+std::string servicesKey(const std::string& base, const std::string& analytics) {
+  const std::string a = analytics.empty() ? base : analytics;
+  return "\"services\": {\"cdn\": \"" + base + "\", \"api\": \"" + base + "\", \"analytics\": \"" + a +
+         "\", \"web\": \"" + base + "\", \"chat\": \"" + base + "\"}";
+}
+
 std::string Sandbox::registryHost() const { return folder_ + "/registry"; }
 
 std::string Sandbox::profileText(const std::string& extraJson) const {
@@ -77,9 +83,7 @@ std::string Sandbox::profileText(const std::string& extraJson) const {
   // Nothing a test runs may reach beyond 127.0.0.1: unless the test names
   // its services, they all point at a closed loopback port.
   if (extraJson.find("\"services\"") == std::string::npos) {
-    out << ",\n  \"services\": {\"cdn\": \"" << kClosedService << "\", \"api\": \""
-        << kClosedService << "\", \"analytics\": \"" << kClosedService << "\", \"web\": \""
-        << kClosedService << "\", \"chat\": \"" << kClosedService << "\"}";
+    out << ",\n  " << servicesKey(kClosedService);
   }
   if (!extraJson.empty()) out << ",\n  " << extraJson;
   out << "\n}\n";

@@ -17,6 +17,12 @@ struct SandboxDrive {
 // machine.
 constexpr const char* kClosedService = "http://127.0.0.1:9";
 
+// The profile key "services" with every service (cdn, api, analytics, web,
+// chat) at `base`, the analytics service at `analytics` when that is given:
+//   sandbox.rewriteProfile(servicesKey(backend.baseUrl()));
+//   sandbox.rewriteProfile(servicesKey(kClosedService, backend.baseUrl()));
+std::string servicesKey(const std::string& base, const std::string& analytics = "");
+
 class Sandbox {
  public:
   // `extraJson` adds top-level keys to the profile (without braces).

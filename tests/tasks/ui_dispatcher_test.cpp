@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tasks/task_owner.h"
+#include "tasks/thread_check.h"
 #include "platform/clock.h"
 #include "tasks/task_probes.h"
 
@@ -131,9 +132,14 @@ TEST_F(UiDispatcherTest, AnEmptyTaskIsRefused) {
   EXPECT_EQ(UiDispatcher::setTimer(10, nullptr), 0u);
 }
 
+// Off the UI thread a timer is a programming error: where the build only
+// logs it (Release), the timer is refused and its task released.
 TEST_F(UiDispatcherTest, TimersAreRefusedOffTheUiThreadAndTheirTaskReleased) {
+  const tasks::ThreadCheckPolicy policy = tasks::threadCheckPolicy();
+  tasks::setThreadCheckPolicy(tasks::ThreadCheckPolicy::LogOnce);
   UiDispatcher::TimerId id = 1;
   std::thread([&] { id = UiDispatcher::setTimer(10, probe(counts)); }).join();
+  tasks::setThreadCheckPolicy(policy);
   EXPECT_EQ(id, 0u);
   EXPECT_EQ(counts->releases, 1);
   EXPECT_EQ(counts->runs, 0);

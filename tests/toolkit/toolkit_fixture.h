@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event_loop.h"
 #include "support/ui_loop.h"
 #include "ui/image/png_codec.h"
 #include "ui/toolkit/image_cache.h"
@@ -129,6 +130,8 @@ class TestWindow : public DuiLib::WindowImplBase {
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The test's thread is the UI thread, as the installer's main thread is.
+    platform::createUiLoop();
     skin = std::make_shared<MemorySkin>();
     DuiLib::setFileSource(skin);
     DuiLib::TextTable::instance().clear();

@@ -18,7 +18,7 @@
 #include "tasks/ui_dispatcher.h"
 #include "ui/skin_file_source.h"
 #include "ui/toolkit/resources.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/scoped_sandbox.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +68,7 @@ class LanguageBundleTest : public ::testing::Test {
 };
 
 TEST_F(LanguageBundleTest, WhichEntriesCount) {
-  utility_tests::LogCapture log;
+  vireo::testing::LogCapture log;
   std::wstring bundle =
       L"\uFEFF<Strings>"  // another root still gives its children
       L"<String id=\"a\">first</String>"
@@ -88,7 +88,7 @@ TEST_F(LanguageBundleTest, WhichEntriesCount) {
 }
 
 TEST_F(LanguageBundleTest, TextThatIsNotXmlIsRefusedAndLogged) {
-  utility_tests::LogCapture log;
+  vireo::testing::LogCapture log;
   platform::setLastError(ERROR_SUCCESS);
   EXPECT_FALSE(model_.loadLanguage(L"<StringBundle><String id=\"a\">x</StringBundle>"));
   EXPECT_EQ(text(L"a"), L"(none)");
@@ -100,7 +100,7 @@ TEST_F(LanguageBundleTest, TextThatIsNotXmlIsRefusedAndLogged) {
 
 TEST_F(LanguageBundleTest, LoadsThePackagedBundleInOneAttempt) {
   useSkin({{"language/downloader_cn.xml", kBundle}});
-  utility_tests::LogCapture log;
+  vireo::testing::LogCapture log;
   EXPECT_TRUE(loadLanguageBundle(model_));
   EXPECT_EQ(log.messages(kStep), std::vector<std::wstring>{kLoadLine});
   EXPECT_EQ(text(L"cancel"), L"取消");
@@ -135,7 +135,7 @@ TEST_F(LanguageBundleTest, BundleShapesThatLoadOrFail) {
   for (const auto& c : cases) {
     DuiLib::TextTable::instance().clear();
     useSkin({{"language/downloader_cn.xml", c.bytes}});
-    utility_tests::LogCapture log;
+    vireo::testing::LogCapture log;
     EXPECT_EQ(loadLanguageBundle(model_), c.loads) << c.what;
     std::vector<std::wstring> expected(c.loads ? 1 : 3, kLoadLine);
     EXPECT_EQ(log.messages(kStep), expected) << c.what;
@@ -150,7 +150,7 @@ TEST_F(LanguageBundleTest, MissingBundleTakesThreeAttempts) {
     } else {
       DuiLib::setFileSource(nullptr);
     }
-    utility_tests::LogCapture log;
+    vireo::testing::LogCapture log;
     EXPECT_FALSE(loadLanguageBundle(model_));
     std::vector<std::wstring> attempts;
     for (int i = 0; i < 3; ++i) {

@@ -12,7 +12,7 @@
 #include "support/sandbox.h"
 #include "ui/skin_package.h"
 #include "ui/toolkit/resources.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/scoped_sandbox.h"
 
 namespace fs = std::filesystem;
@@ -173,7 +173,7 @@ TEST_F(TableSourceTest, EmptyOrOversizedLooseTablesAreIgnored) {
 }
 
 TEST_F(TableSourceTest, PackagedTableOfTenBytesOrLessIsNotUsed) {
-  utility_tests::LogCapture log;
+  vireo::testing::LogCapture log;
   SkinPackage tiny = packageWith("Code\tx\r\n\r\n");  // 10 bytes
   EXPECT_FALSE(multi_language::load(L"C:\\app\\", &tiny));
   EXPECT_FALSE(multi_language::load(L"C:\\app\\", nullptr));
@@ -182,7 +182,7 @@ TEST_F(TableSourceTest, PackagedTableOfTenBytesOrLessIsNotUsed) {
 }
 
 TEST_F(TableSourceTest, WrongHeaderIsLoggedAndLoadsNothing) {
-  utility_tests::LogCapture log;
+  vireo::testing::LogCapture log;
   writeLooseTable("Code\tlanguage_code\r\nLanguage\tname\r\nButton\tcancel\tx\r\n");
   EXPECT_FALSE(multi_language::load(L"C:\\app\\", nullptr));
   EXPECT_EQ(cancelText(), L"(none)");

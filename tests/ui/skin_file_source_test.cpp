@@ -10,7 +10,7 @@
 #include "package_fixture.h"
 #include "platform/last_error.h"
 #include "support/sandbox.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 #include "utility/scoped_sandbox.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +68,7 @@ TEST_F(SkinFileSourceTest, AbsoluteNamesAreReadDirectly) {
 TEST_F(SkinFileSourceTest, UnusableLooseFilesGiveWayToThePackage) {
   writeFile("app/skin/mainframe.xml", "");                    // empty
   fs::create_directories(fs::path(box_.driveRoot('C')) / "app/skin/common9/btn_sure_normal.png");  // unreadable
-  utility_tests::LogCapture log;
+  vireo::testing::LogCapture log;
   SkinFileSource source(L"C:\\app\\skin\\", package_);
   EXPECT_EQ(source.read(L"mainframe.xml"), "packaged layout");
   EXPECT_EQ(source.read(L"common9\\btn_sure_normal.png"), "packaged picture");

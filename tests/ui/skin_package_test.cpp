@@ -8,7 +8,7 @@
 #include <string>
 
 #include "package_fixture.h"
-#include "utility/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(SkinPackageTest, BadPackagesAreRefusedAndLogged) {
       {"damaged data", damaged},
   };
   for (const auto& c : cases) {
-    utility_tests::LogCapture log;
+    vireo::testing::LogCapture log;
     SkinPackage package;
     EXPECT_FALSE(package.open(c.bytes)) << c.what;
     EXPECT_FALSE(log.messages("SkinPackage::open").empty()) << c.what;

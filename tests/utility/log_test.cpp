@@ -6,12 +6,12 @@
 #include <regex>
 #include <string>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "run_program.h"
 #include "platform/clock.h"
 #include "support/sandbox.h"
 
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using vireo::testing::readHostFile;
 using vireo::testing::Sandbox;
 using vireo::testing::writeHostFile;

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "platform/registry_store.h"
 #include "scoped_sandbox.h"
 
 using utility::RegKey;
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using utility_tests::ScopedSandbox;
 
 namespace {

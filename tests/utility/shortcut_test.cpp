@@ -9,14 +9,14 @@
 #include <set>
 #include <string>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "platform/desktop_entry.h"
 #include "platform/shell_link.h"
 #include "scoped_sandbox.h"
 #include "utility/usystem.h"
 
 using utility::usystem::resolveShortcutFromFile;
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using utility_tests::ScopedSandbox;
 using vireo::testing::readHostFile;
 using vireo::testing::writeHostFile;

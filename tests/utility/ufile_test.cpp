@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "platform/known_folders.h"
 #include "platform/last_error.h"
 #include "scoped_sandbox.h"
 
 namespace uf = utility::ufile;
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using utility_tests::ScopedSandbox;
 using vireo::testing::hostFileExists;
 using vireo::testing::readHostFile;

@@ -10,14 +10,14 @@
 #include <map>
 #include <string>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "platform/clock.h"
 #include "platform/processes.h"
 #include "run_program.h"
 #include "scoped_sandbox.h"
 
 namespace proc = utility::process;
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using utility_tests::ScopedSandbox;
 using vireo::testing::readHostFile;
 

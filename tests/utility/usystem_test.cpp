@@ -6,14 +6,14 @@
 #include <set>
 #include <string>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "platform/last_error.h"
 #include "platform/registry_store.h"
 #include "scoped_sandbox.h"
 #include "utility/ustring.h"
 
 namespace sys = utility::usystem;
-using utility_tests::LogCapture;
+using vireo::testing::LogCapture;
 using utility_tests::ScopedSandbox;
 using vireo::testing::readHostFile;
 

@@ -33,6 +33,8 @@ bool parseBehaviour(const char* text, Behaviour& behaviour, std::string& error) 
       behaviour.outcome = Behaviour::Outcome::Hang;
     } else if (item == "crash") {
       behaviour.outcome = Behaviour::Outcome::Crash;
+    } else if (item == "instant") {
+      behaviour.instant = true;
     } else if (name == "fail" && parseInteger(value, std::numeric_limits<std::int32_t>::min(),
                                               std::numeric_limits<std::int32_t>::max(), number)) {
       behaviour.outcome = Behaviour::Outcome::Fail;
@@ -41,7 +43,7 @@ bool parseBehaviour(const char* text, Behaviour& behaviour, std::string& error) 
       behaviour.slowMs = static_cast<std::uint32_t>(number);
     } else {
       error = "unknown behaviour \"" + item + "\" in " + kBehaviourVariable +
-              " (ok, fail=N, hang, crash, slow=MS)";
+              " (ok, fail=N, hang, crash, slow=MS, instant)";
       return false;
     }
   }

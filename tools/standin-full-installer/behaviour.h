@@ -7,8 +7,11 @@
 //   hang      record the start, then block until ended
 //   crash     record the start, then abort
 //   slow=MS   spread the installation over about MS milliseconds
+//   instant   post the outcome (11125, or 11124 with fail=N) first thing and
+//             exit at once, recording and installing nothing: the message
+//             and the end of the process come as close together as they can
 //
-// Items may be combined with commas ("slow=2000,fail=5").
+// Items may be combined with commas ("slow=2000,fail=5", "instant,fail=5").
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,7 @@ struct Behaviour {
   Outcome outcome = Outcome::Succeed;
   std::int32_t errorCode = 0;  // with Fail
   std::uint32_t slowMs = 0;
+  bool instant = false;
   std::string text;  // as given, for the record
 };
 

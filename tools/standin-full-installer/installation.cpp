@@ -54,7 +54,7 @@ std::uint32_t writeDesktopShortcut(const config::EditionRow& edition, const std:
 
 std::uint32_t installEdition(const std::wstring& folder, const std::string& selfHostPath,
                              const PayloadIndex& payload, OutcomeReport& report) {
-  const config::EditionRow& edition = config::editionRow(static_cast<int>(payload.edition));
+  const config::EditionRow& edition = config::editionRow(static_cast<Edition>(payload.edition));
   std::wstring base = withSeparator(folder);
   report.progress(5);
   if (auto r = extractProgram(selfHostPath, payload.emulator, base + contract::kEmulatorExe)) return r;

@@ -83,6 +83,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "full installer: %s\n", error.c_str());
     return kBadBehaviour;
   }
+  if (behaviour.instant) {
+    standin::OutcomeReport report(0);
+    if (behaviour.outcome == standin::Behaviour::Outcome::Fail) {
+      report.failed(behaviour.errorCode);
+      return kFailed;
+    }
+    report.succeeded();
+    return kInstalled;
+  }
   standin::InstallRequest request = standin::parseInstallRequest(platform::ownCommandLine());
   std::string self = platform::moduleHostPath();
   standin::PayloadIndex payload;

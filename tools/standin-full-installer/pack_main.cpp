@@ -40,7 +40,7 @@ int failure(const std::string& why) {
 }
 
 std::string catalogueFileName(int edition) {
-  std::wstring path = config::editionRow(edition).installerPath;
+  std::wstring path = config::editionRow(static_cast<Edition>(edition)).installerPath;
   return platform::wideToUtf8(path.substr(path.rfind(L'/') + 1));
 }
 

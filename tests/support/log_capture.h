@@ -1,4 +1,11 @@
 // Collects what the code under test logs, in memory, instead of a log file.
+//
+//   vireo::testing::LogCapture log;   // installs itself as the log handler
+//   ...
+//   EXPECT_TRUE(log.has("BXDownloaderModel::killMainExe", L"varedori.exe running"));
+//
+// The captured lines are shared by every capture of the program; a new
+// capture starts empty, and one handler serves all threads that log.
 #pragma once
 
 #include <mutex>
@@ -7,7 +14,7 @@
 
 #include "utility/log.h"
 
-namespace utility_tests {
+namespace vireo::testing {
 
 struct LoggedLine {
   std::string function;
@@ -17,8 +24,7 @@ struct LoggedLine {
 class LogCapture {
  public:
   LogCapture() {
-    std::lock_guard<std::mutex> lock(mutex());
-    store().clear();
+    clear();
     common::setLogHandler(&LogCapture::handle);
   }
   ~LogCapture() { common::setLogHandler(nullptr); }
@@ -39,9 +45,18 @@ class LogCapture {
     return out;
   }
 
+  // Whether `function` logged exactly `message`.
   bool has(const std::string& function, const std::wstring& message) const {
     for (const auto& m : messages(function)) {
       if (m == message) return true;
+    }
+    return false;
+  }
+
+  // Whether `function` logged a message that starts with `prefix`.
+  bool hasPrefix(const std::string& function, const std::wstring& prefix) const {
+    for (const auto& m : messages(function)) {
+      if (m.rfind(prefix, 0) == 0) return true;
     }
     return false;
   }
@@ -66,4 +81,4 @@ class LogCapture {
   }
 };
 
-}  // namespace utility_tests
+}  // namespace vireo::testing
