@@ -10,6 +10,7 @@
 #include "ui/image/cairo_bitmap.h"
 #include "ui/toolkit/font_info.h"
 #include "ui/toolkit/markup_text.h"
+#include "ui/toolkit/render_engine.h"
 
 namespace {
 
@@ -142,6 +143,29 @@ TEST_F(PaintingTest, MarkupRunsPaintLikeTheSameTextStyledDirectly) {
     for (int x = 8; x < 80; ++x) green |= pixel(shot, x, y) == 0xFF00AA00;
   EXPECT_TRUE(red);
   EXPECT_TRUE(green);
+}
+
+TEST_F(PaintingTest, WrappingLetsSpacesAtALinesEndHangAsWindowsDoes) {
+  addLayout(L"wrap.xml", "size=\"400,100\"", R"(<Font id="0" name="微软雅黑" size="14" default="true"/><Control/>)");
+  TestWindow window(L"wrap.xml");
+  ASSERT_TRUE(window.open());
+  DuiLib::CPaintManagerUI* manager = &window.getManager();
+  const unsigned wrap = DuiLib::DT_WORDBREAK | DuiLib::DT_CENTER;
+  // 22 characters fill 308 of 340 pixels; the spaces after them hang and
+  // push the next sentence onto the second line, markup and all.
+  const std::wstring failure = L"下载失败，请检查网络后重试。如果未能解决请使" + std::wstring(24, L' ') +
+                               L"用浏览器下载。<c 6666FF>点击前往</c>";
+  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, failure, 0, wrap, true, 340),
+            (std::vector<std::wstring>{L"下载失败，请检查网络后重试。如果未能解决请使", L"用浏览器下载。点击前往"}));
+  // Latin words break between words, a word too long for a line between
+  // characters, and line breaks of the text stay.
+  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"one two three", 0, wrap, false, 60),
+            (std::vector<std::wstring>{L"one two", L"three"}));
+  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"abcdefghijklmnop", 0, wrap, false, 40).size(), 3u);
+  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"甲<n>乙", 0, wrap, true, 340),
+            (std::vector<std::wstring>{L"甲", L"乙"}));
+  // What fits stays one line.
+  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"确定退出安装程序吗？", 0, wrap, false, 340).size(), 1u);
 }
 
 TEST_F(PaintingTest, ChineseAndLatinComeFromOneFace) {
