@@ -217,11 +217,13 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   // --- package_download.cpp ------------------------------------------------
   // The libcurl fall-back of downloadThread; posts the outcome.
   void downloadByCurl(const std::wstring& target, const std::wstring& url);
-  // A finished download is handed on only when its signature holds; one that
-  // fails is moved aside and reported. Posts the outcome.
-  void finishVerifiedDownload(const std::wstring& target);
+  // A finished download (`download`, a temporary file) takes the installer's
+  // name `target` only when its signature holds; one that fails is moved
+  // aside and reported. True when it was put in place; otherwise the failure
+  // is posted.
+  bool placeVerifiedDownload(const std::wstring& download, const std::wstring& target);
   void postDownloadOutcome(bool succeeded);
   bool downloadStopping() const;
-  // Set at teardown: aborts the libcurl fall-back (never cleared).
+  // Set at teardown: ends the download's transfers (never cleared).
   std::atomic<bool> downloadCancel_{false};
 };

@@ -1,7 +1,10 @@
 // The full installer: reused from disk when it carries the publisher's
 // signature, otherwise downloaded on downloadThread (the second stack from
 // the address, then from the spare address, then libcurl) and handed on only
-// when the downloaded file carries that signature too.
+// when the downloaded file carries that signature too. Each way downloads
+// under a temporary name of its own; only verified bytes are moved to the
+// installer's name, so a cut, a kill or a bad answer never leaves a broken
+// file there.
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -27,8 +30,13 @@ constexpr unsigned kTicksToWaitForAddress = 2;
 constexpr std::uint32_t kProgressIntervalMs = 1000;
 constexpr std::uint32_t kNoConnectionPauseMs = 1000;
 constexpr std::uint64_t kSmallestInstaller = 1048576;  // a smaller libcurl result is an error page
-constexpr const wchar_t* kTemporarySuffix = L".tmp";
-constexpr const wchar_t* kTooSmallSuffix = L".tmpcur";
+// Log lines of the helpers split out of the download thread keep its name.
+constexpr const char* kDownloadThreadFunction = "BXDownloaderModel::_threadDownloadPlayerByIE";
+constexpr const char* kByUrlFunction = "BXDownloaderModel::_downloadByUrl";
+constexpr const wchar_t* kTemporarySuffix = L".tmp";  // the second stack's, resumed
+// libcurl's (it cannot resume); a result too small to be an installer stays
+// there for diagnosis.
+constexpr const wchar_t* kCurlSuffix = L".tmpcur";
 constexpr const wchar_t* kUnsignedSuffix = L".unsigned";  // kept for diagnosis, never run
 constexpr DWORD kMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED;
 
@@ -134,7 +142,10 @@ void BXDownloaderModel::_threadDownloadPlayerByIE() {
   const std::uint32_t start = platform::tickCount();
   const bool ok = _downloadByUrl(target);
   const std::uint32_t elapsed = platform::tickCount() - start;
-  if (ok && !downloadStopping()) finishVerifiedDownload(target);
+  if (ok && !downloadStopping() && placeVerifiedDownload(target + kTemporarySuffix, target)) {
+    VLOG_AS(kByUrlFunction, L"download file success file = %ls", target.c_str());
+    postDownloadOutcome(true);
+  }
   VLOG(L"ie download finished, success = %d, elapse = %d", ok ? 1 : 0,
        roundedElapsedSeconds(elapsed));
   if (ok || downloadStopping()) return;
@@ -155,46 +166,55 @@ bool BXDownloaderModel::_downloadByUrl(const std::wstring& target) {
       return false;
     }
   }
-  // A file that cannot be put in place is a failed download, not a success
-  // that the installation step would find missing.
-  if (!utility::ufile::moveFile(temporary, target, kMoveFlags)) return false;
-  VLOG(L"download file success file = %ls", target.c_str());
-  return true;
+  return true;  // the whole file is in the temporary one, still to be verified
 }
 
 void BXDownloaderModel::downloadByCurl(const std::wstring& target, const std::wstring& url) {
-  VLOG(L"download player by curl");
-  ZKCurlDownloader curl(&downloadCancel_);
+  VLOG_AS(kDownloadThreadFunction, L"download player by curl");
+  const std::wstring download = target + kCurlSuffix;
+  // Stops when the thread is asked to stop, as well as at teardown.
+  ZKCurlDownloader curl([this] { return downloadStopping(); });
   const bool ok = curl.downloadFile(
-      target, utility::ustring::wideToAnsi(url), [this](int, double received, double total) {
+      download, utility::ustring::wideToAnsi(url), [this](int, double received, double total) {
         postProgress(static_cast<std::int64_t>(received), static_cast<std::int64_t>(total));
       });
-  VLOG(L"download player by curl end. ret :%d", ok ? 1 : 0);
+  VLOG_AS(kDownloadThreadFunction, L"download player by curl end. ret :%d", ok ? 1 : 0);
+  if (!ok) utility::ufile::removeFile(download);  // libcurl cannot continue it
   if (downloadStopping()) return;
   if (!ok) {
     postDownloadOutcome(false);
     return;
   }
   std::uint64_t size = 0;
-  if (!utility::ufile::getFileSize(target, size)) size = 0;
+  if (!utility::ufile::getFileSize(download, size)) size = 0;
   if (size < kSmallestInstaller) {
-    VLOG(L"package too small");
-    utility::ufile::moveFile(target, target + kTooSmallSuffix, kMoveFlags);
+    VLOG_AS(kDownloadThreadFunction, L"package too small");
     postDownloadOutcome(false);
     return;
   }
-  finishVerifiedDownload(target);
+  if (!placeVerifiedDownload(download, target)) return;
+  // The second stack's partial file is of no use once libcurl has the whole.
+  utility::ufile::removeFile(target + kTemporarySuffix);
+  postDownloadOutcome(true);
 }
 
-void BXDownloaderModel::finishVerifiedDownload(const std::wstring& target) {
-  if (checkInstallerSignature(target)) {
-    postDownloadOutcome(true);
-    return;
+bool BXDownloaderModel::placeVerifiedDownload(const std::wstring& download,
+                                              const std::wstring& target) {
+  if (!checkInstallerSignature(download)) {
+    VLOG(L"downloaded installer failed the signature check, moved aside: %ls", target.c_str());
+    utility::ufile::moveFile(download, target + kUnsignedSuffix, kMoveFlags);
+    report::reportFailure(report::key::kDownloadFail, report::reason::kSignatureError);
+    postDownloadOutcome(false);
+    return false;
   }
-  VLOG(L"downloaded installer failed the signature check, moved aside: %ls", target.c_str());
-  utility::ufile::moveFile(target, target + kUnsignedSuffix, kMoveFlags);
-  report::reportFailure(report::key::kDownloadFail, report::reason::kSignatureError);
-  postDownloadOutcome(false);
+  // A file that cannot be put in place is a failed download, not a success
+  // that the installation step would find missing; it stays where it is.
+  if (!utility::ufile::moveFile(download, target, kMoveFlags)) {
+    VLOG(L"the installer cannot be put in place: %ls", target.c_str());
+    postDownloadOutcome(false);
+    return false;
+  }
+  return true;
 }
 
 void BXDownloaderModel::postDownloadOutcome(bool succeeded) {

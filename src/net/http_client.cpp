@@ -2,11 +2,16 @@
 
 #include <libsoup/soup.h>
 
+#include <charconv>
 #include <cstring>
 #include <cwctype>
+#include <optional>
+#include <string_view>
 
 #include "net/receive_watchdog.h"
 #include "net/soup_handle.h"
+#include "net/transfer_limits.h"
+#include "net/transfer_pace.h"
 #include "net/wininet_errors.h"
 #include "platform/machine_profile.h"
 #include "utility/log.h"
@@ -51,6 +56,34 @@ std::wstring messageOf(const GError* error) {
   return ustring::utf8ToWide(error && error->message ? error->message : "");
 }
 
+// "bytes */TOTAL", the form of a range that could not be served; libsoup
+// reads only the form of a served part.
+std::optional<std::int64_t> unsatisfiedRangeTotal(const char* header) {
+  std::string_view text = header ? header : "";
+  constexpr std::string_view kUnit = "bytes";
+  if (text.substr(0, kUnit.size()) != kUnit) return std::nullopt;
+  text.remove_prefix(kUnit.size());
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (text.substr(0, 2) != "*/") return std::nullopt;
+  text.remove_prefix(2);
+  std::int64_t total = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), total);
+  if (error != std::errc() || end != text.data() + text.size() || total < 0) return std::nullopt;
+  return total;
+}
+
+std::optional<ContentRange> contentRangeOf(SoupMessageHeaders* headers) {
+  goffset first = 0, last = 0, total = 0;
+  if (soup_message_headers_get_content_range(headers, &first, &last, &total)) {
+    return ContentRange{first, last, total};
+  }
+  if (const auto unsatisfied =
+          unsatisfiedRangeTotal(soup_message_headers_get_one(headers, "Content-Range"))) {
+    return ContentRange{-1, -1, *unsatisfied};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 struct CHttpClient::Request {
@@ -84,7 +117,6 @@ bool CHttpClient::open(const std::wstring& url, IHttpClientSink* sink) {
     if (sink_) sink_->onHttpError(IHttpClientSink::kStageOpen, net::wininet::kInternalError);
     return false;
   }
-  owner_ = std::this_thread::get_id();
   if (!crackUrl(url)) return false;
   return true;
 }
@@ -92,6 +124,12 @@ bool CHttpClient::open(const std::wstring& url, IHttpClientSink* sink) {
 bool CHttpClient::crackUrl(const std::wstring& url) {
   if (uri_) g_uri_unref(uri_);
   uri_ = nullptr;
+  if (url.size() > net::kMaxUrlLength) {
+    VLOG(L"address of %d characters refused (at most %d)", static_cast<int>(url.size()),
+         static_cast<int>(net::kMaxUrlLength));
+    if (sink_) sink_->onHttpError(IHttpClientSink::kStageCrackUrl, net::wininet::kInvalidUrl);
+    return false;
+  }
   GError* error = nullptr;
   GUri* uri = g_uri_parse(escapeUnsafeBytes(ustring::wideToUtf8(url)).c_str(),
                           static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
@@ -217,9 +255,15 @@ bool CHttpClient::readBody(Request& request) {
       soup_message_headers_get_encoding(received) == SOUP_ENCODING_CONTENT_LENGTH
           ? soup_message_headers_get_content_length(received)
           : -1;
-  if (sink_ && !sink_->onHttpRecvHeader(length, status)) return false;
+  if (sink_) {
+    if (const auto range = contentRangeOf(received)) sink_->onHttpContentRange(*range);
+    if (!sink_->onHttpRecvHeader(length, status)) return false;
+  }
   VLOG_AS("utility::CHttpClient::sendRequest", L"total %lld", static_cast<long long>(length));
 
+  // The receive time-out (the watchdog) ends a stall; this ends a trickle.
+  net::TransferPace pace = net::TransferPace::forDownloads(0);
+  std::int64_t bodyBytes = 0;
   buffer_.resize(kReadChunk);
   for (;;) {
     GError* error = nullptr;
@@ -234,21 +278,26 @@ bool CHttpClient::readBody(Request& request) {
       return false;
     }
     if (n == 0) {
+      // With "Connection: close" a body cut short ends like a whole one.
+      if (length >= 0 && bodyBytes != length) {
+        VLOG(L"the body ended after %lld of %lld bytes", static_cast<long long>(bodyBytes),
+             static_cast<long long>(length));
+        return false;
+      }
       if (sink_) sink_->onHttpComplete();
       return true;
+    }
+    bodyBytes += n;
+    if (pace.observe(static_cast<std::uint64_t>(bodyBytes)) ==
+        net::TransferPace::Verdict::Trickling) {
+      VLOG(L"less than %d bytes per second for %d ms: the request ends",
+           static_cast<int>(pace.floorBytesPerSecond()), static_cast<int>(pace.windowMs()));
+      return false;
     }
     if (sink_ && !sink_->onHttpData(buffer_.data(), static_cast<std::uint32_t>(n))) return false;
   }
 }
 
-void CHttpClient::close() {
-  if (!handle_) return;
-  if (std::this_thread::get_id() != owner_) {
-    VLOG(L"close from another thread: the request is interrupted");
-    interruptRequest();
-    return;
-  }
-  handle_.reset();
-}
+void CHttpClient::close() { handle_.reset(); }
 
 }  // namespace utility

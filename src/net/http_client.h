@@ -11,6 +11,10 @@
 // open, sendRequest and close run on one worker thread; the handle is
 // private to that thread. Another thread stops a request through
 // interruptRequest (the downloader's cancel).
+//
+// A request fails when its answer stops arriving for the receive time-out
+// ("httpReceive"), trickles below the floor for a whole window
+// ("trickleWindow"), or ends before the length it announced.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +22,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/http_client_sink.h"
@@ -50,12 +53,12 @@ class CHttpClient {
   const std::map<std::wstring, std::wstring>& headers() const { return headers_; }
 
   // Opens the handle and splits the address (http or https, host of at most
-  // 255 characters). Failures reach the sink's onHttpError (stage 0 or 1).
+  // 255 characters, address of at most 2,048). Failures reach the sink's
+  // onHttpError (stage 0 or 1).
   bool open(const std::wstring& url, IHttpClientSink* sink);
   // One GET of the opened address; true when the body was read completely.
   bool sendRequest();
-  // Closes the handle, if open. On another thread than the opening one it
-  // only interrupts the request (the handle belongs to its thread).
+  // Closes the handle, if open; on the thread that opened it.
   void close();
 
   // The header text of the next request: the defaults for Content-Type and
@@ -84,7 +87,6 @@ class CHttpClient {
   void endRequest(Request& request);
 
   std::unique_ptr<net::SoupHandle> handle_;  // the "Internet handle"
-  std::thread::id owner_;
   std::wstring hostName_;
   std::uint16_t port_ = 0;
   std::wstring objectPath_;

@@ -1,10 +1,14 @@
 // utility::CHttpDownload2FileSink: writes an answer's body into a file,
 // from its start or, for a resumed download, after the bytes already there;
-// reports progress and records the first failure for diagnostics.
+// reports progress. Only a part that starts where the file ends is appended;
+// a whole answer restarts the file; a resumed file that the server says is
+// complete already (416 with its size as the total) is taken as it is. The
+// file never grows past the size limit.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "net/http_client_sink.h"
@@ -16,26 +20,28 @@ namespace utility {
 class CHttpDownload2FileSink : public IHttpClientSink {
  public:
   static constexpr std::int64_t kAssumedTotal = 0xA00000;  // 10 MiB, for progress only
-  static constexpr int kNoFailure = 9999;
 
   CHttpDownload2FileSink(const std::wstring& path, const std::atomic<bool>& cancel,
-                         IHttpDownloadSink* progress, std::int64_t startOffset);
+                         IHttpDownloadSink* progress, std::int64_t startOffset,
+                         std::uint64_t sizeLimit);
 
   void onHttpError(int stage, DWORD code) override;
+  void onHttpContentRange(const ContentRange& range) override { range_ = range; }
   bool onHttpRecvHeader(std::int64_t contentLength, DWORD statusCode) override;
   bool onHttpData(const char* data, std::uint32_t length) override;
   void onHttpComplete() override;
 
   void closeFile() { file_.close(); }
-  std::int64_t received() const { return received_; }
-  std::int64_t total() const { return total_; }
-  int failureStage() const { return failureStage_; }
-  DWORD failureCode() const { return failureCode_; }
 
  private:
+  bool completeAlready(DWORD statusCode) const;
+  // With a start offset: whether the answer continues the file, and, when
+  // it does not, whether it may replace it (false: the request fails).
+  bool continuesFile(DWORD statusCode) const;
+  bool mayRestartFile(DWORD statusCode) const;
+  bool withinLimit(std::int64_t contentLength) const;
   bool createFile();
   bool continueFile();
-  void recordFailure(int stage, DWORD code);
 
   utility::ufile::File file_;
   std::wstring path_;
@@ -44,8 +50,9 @@ class CHttpDownload2FileSink : public IHttpClientSink {
   std::int64_t received_ = 0;
   std::int64_t total_ = 0;
   std::int64_t startOffset_;
-  int failureStage_ = kNoFailure;
-  DWORD failureCode_ = 0;
+  std::uint64_t sizeLimit_;
+  std::optional<ContentRange> range_;
+  bool completeAlready_ = false;  // the body (an error page) is not the file's
 };
 
 }  // namespace utility

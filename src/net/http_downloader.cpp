@@ -4,11 +4,14 @@
 
 #include "net/http_download2file_sink.h"
 #include "net/http_download2mem_sink.h"
+#include "net/transfer_limits.h"
 #include "platform/machine_profile.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 
 namespace utility {
+
+CHttpDownloader::CHttpDownloader() : fileSizeLimit_(net::kMaxFileDownload) {}
 
 CHttpDownloader::~CHttpDownloader() {
   cancel();
@@ -55,7 +58,7 @@ bool CHttpDownloader::download2file(const std::wstring& url, const std::wstring&
     VLOG(L"start size %lld", static_cast<long long>(startOffset_));
     if (startOffset_ > 0) setHeader(L"Range", L"bytes=" + std::to_wstring(startOffset_) + L"-");
   }
-  CHttpDownload2FileSink sink(path, cancelRequested_, progress, startOffset_);
+  CHttpDownload2FileSink sink(path, cancelRequested_, progress, startOffset_, fileSizeLimit_);
   const bool ok = run(url, sink);
   sink.closeFile();
   leaveCall();
@@ -67,7 +70,7 @@ bool CHttpDownloader::download2mem(std::string& out, const std::wstring& url) {
   // Collected apart and appended only on success, so that a body cut short
   // never leaves half an answer in the caller's string.
   std::string body;
-  CHttpDownload2MemSink sink(body, cancelRequested_);
+  CHttpDownload2MemSink sink(body, cancelRequested_, net::kMaxMemoryAnswer);
   const bool ok = run(url, sink);
   if (ok) out += body;
   leaveCall();

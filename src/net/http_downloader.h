@@ -29,16 +29,20 @@ class CHttpDownloader : public CHttpClient {
 
   static constexpr std::uint32_t kCancelWaitMs = 2000;
 
-  CHttpDownloader() = default;
+  CHttpDownloader();
   ~CHttpDownloader() override;
 
   // Downloads `url` into the file at `path` (a Windows path). With `resume`
   // an existing file is continued from its size. A partial file stays on
-  // disk after a failure so that a later resume continues it.
+  // disk after a failure so that a later resume continues it. The file
+  // never grows past the size limit (4 GiB unless set).
   bool download2file(const std::wstring& url, const std::wstring& path,
                      IHttpDownloadSink* progress, bool resume);
   // Appends the body of a 2xx answer to `out`; on failure `out` is unchanged.
+  // An answer over 4 MiB fails.
   bool download2mem(std::string& out, const std::wstring& url);
+
+  void setFileSizeLimit(std::uint64_t bytes) { fileSizeLimit_ = bytes; }
 
   // Sets the cancel token, interrupts the request in progress and waits up to
   // 2,000 ms for the downloading call to return. Callable from any thread.
@@ -59,6 +63,7 @@ class CHttpDownloader : public CHttpClient {
 
   std::atomic<bool> cancelRequested_{false};
   std::int64_t startOffset_ = 0;
+  std::uint64_t fileSizeLimit_;
 
   std::mutex callMutex_;
   std::condition_variable callEnded_;

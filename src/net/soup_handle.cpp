@@ -1,5 +1,6 @@
 #include "net/soup_handle.h"
 
+#include "net/shared_tls_database.h"
 #include "platform/machine_profile.h"
 
 namespace net {
@@ -25,6 +26,9 @@ bool SoupHandle::open() {
     return false;
   }
   soup_session_remove_feature_by_type(session_, SOUP_TYPE_CONTENT_DECODER);
+  // The trust of the process, read once, instead of the CA bundle parsed
+  // again for every connection.
+  if (GTlsDatabase* trust = sharedTlsDatabase()) soup_session_set_tls_database(session_, trust);
   // A sandbox (machine profile) never leaves the machine: no proxy, and no
   // proxy auto-discovery that would look names up on the network.
   if (platform::machineProfile().active()) soup_session_set_proxy_resolver(session_, nullptr);

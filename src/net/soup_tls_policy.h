@@ -1,9 +1,9 @@
-// TLS policy of the second HTTP stack: the system's CA store plus the machine
-// profile's trustedCA, host names verified, and only certificate date errors
-// (expired, not yet valid) forgiven. libsoup asks through the
-// "accept-certificate" signal of a message whenever its own verification
-// against the system store found a fault; a chain from an unknown CA is then
-// verified again against the trusted CA.
+// TLS policy of the second HTTP stack: the session verifies against the
+// system's CA store plus the machine profile's trustedCA (the shared
+// database), host names included, and only certificate date errors
+// (expired, not yet valid) are forgiven here. libsoup asks through the
+// "accept-certificate" signal of a message whenever that verification found
+// a fault.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -12,8 +12,8 @@ namespace net {
 
 class SoupTlsPolicy {
  public:
-  SoupTlsPolicy();  // loads the profile's trustedCA, if any
-  ~SoupTlsPolicy();
+  SoupTlsPolicy() = default;
+  ~SoupTlsPolicy() = default;
   SoupTlsPolicy(const SoupTlsPolicy&) = delete;
   SoupTlsPolicy& operator=(const SoupTlsPolicy&) = delete;
 
@@ -28,10 +28,7 @@ class SoupTlsPolicy {
  private:
   static gboolean onAcceptCertificate(SoupMessage* message, GTlsCertificate* certificate,
                                       GTlsCertificateFlags errors, gpointer self);
-  GTlsCertificateFlags errorsWithTrustedCA(SoupMessage* message, GTlsCertificate* certificate,
-                                           GTlsCertificateFlags errors) const;
 
-  GTlsDatabase* trusted_ = nullptr;
   GTlsCertificateFlags refused_ = static_cast<GTlsCertificateFlags>(0);
 };
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "net/curl_tls.h"
+#include "net/transfer_limits.h"
 #include "platform/clock.h"
 #include "platform/last_error.h"
 #include "platform/machine_profile.h"
@@ -52,6 +53,11 @@ std::size_t appendToBuffer(const char* logName, char* data, std::size_t size, st
   const std::size_t n = size * count;
   if (n == 0) return 0;
   const std::uint64_t wanted = static_cast<std::uint64_t>(buffer->size) + n;
+  if (wanted > net::kMaxMemoryAnswer) {
+    VLOG_AS(logName, L"the answer passes %llu bytes: refused",
+            static_cast<unsigned long long>(net::kMaxMemoryAnswer));
+    return 0;  // libcurl ends the transfer with a write error
+  }
   // Past the 32-bit count, ask for a size no allocator grants.
   const std::size_t request = wanted > UINT32_MAX ? SIZE_MAX : static_cast<std::size_t>(wanted);
   void* grown = std::realloc(buffer->data, request);
@@ -76,14 +82,43 @@ std::size_t WriteMemoryCallbackPost(char* data, std::size_t size, std::size_t co
                         static_cast<MemoryBuffer*>(buffer));
 }
 
+// Whether a transfer must end now: its caller stops it, or it stalls or
+// trickles. Logged under the operation's name.
+bool mustEnd(ZKCurlDownloader::ProgressContext& context, curl_off_t received, curl_off_t sent) {
+  if (context.cancel && context.cancel->load()) return true;
+  if (context.stop && context.stop()) return true;
+  switch (context.pace.observe(static_cast<std::uint64_t>(received + sent))) {
+    case net::TransferPace::Verdict::Moving:
+      return false;
+    case net::TransferPace::Verdict::Stalled:
+      VLOG_AS(context.logName, L"nothing arrived for %d ms: the transfer ends",
+              static_cast<int>(context.pace.stallMs()));
+      return true;
+    case net::TransferPace::Verdict::Trickling:
+      VLOG_AS(context.logName, L"less than %d bytes per second for %d ms: the transfer ends",
+              static_cast<int>(context.pace.floorBytesPerSecond()),
+              static_cast<int>(context.pace.windowMs()));
+      return true;
+  }
+  return true;
+}
+
 // Called by libcurl during every transfer, at least about once a second
-// even when nothing arrives: a set cancel token aborts the transfer.
-int transferInfo(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+// even when nothing arrives.
+int transferInfo(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* context = static_cast<ZKCurlDownloader::ProgressContext*>(data);
-  if (context->cancel && context->cancel->load()) return 1;
+  if (mustEnd(*context, received, sent)) return 1;
   if (!context->reports) return 0;
   return ZKCurlDownloader::progressCallback(context, static_cast<double>(total),
                                             static_cast<double>(received), 0, 0);
+}
+
+// A libcurl operation may only fetch an address the platform could hold.
+bool acceptableUrl(const char* logName, const std::string& url) {
+  if (url.size() <= net::kMaxUrlLength) return true;
+  VLOG_AS(logName, L"address of %d characters refused (at most %d)", static_cast<int>(url.size()),
+          static_cast<int>(net::kMaxUrlLength));
+  return false;
 }
 
 void setCommonOptions(CURL* curl, ZKCurlDownloader::ProgressContext& context) {
@@ -128,17 +163,28 @@ void ZKCurlDownloader::globalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+ZKCurlDownloader::ProgressContext ZKCurlDownloader::makeContext(const char* logName) const {
+  ProgressContext context;
+  context.cancel = cancel_;
+  context.stop = stop_;
+  context.logName = logName;
+  context.pace =
+      net::TransferPace::forDownloads(platform::scaledWaitMs("curlStall", net::kCurlStallMs));
+  return context;
+}
+
 bool ZKCurlDownloader::downloadMemory(const std::string& url, std::string& response,
                                       const std::vector<std::string>& extraHeaders) {
+  constexpr const char* kLogName = "ZKCurlDownloader::downloadMemory";
   globalInit();
   EasyHandle handle;
   if (!handle.curl) {
     VLOG(L"curl init error");
     return false;
   }
+  if (!acceptableUrl(kLogName, url)) return false;
   MemoryBuffer buffer;
-  ProgressContext context;
-  context.cancel = cancel_;
+  ProgressContext context = makeContext(kLogName);
   CURL* curl = handle.curl;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteMemoryCallback);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
@@ -148,13 +194,15 @@ bool ZKCurlDownloader::downloadMemory(const std::string& url, std::string& respo
                    static_cast<long>(platform::scaledWaitMs("curlConnect", kConnectTimeoutMs)));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                    static_cast<long>(platform::scaledWaitMs("curlMemory", kMemoryTimeoutMs)));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(net::kMaxMemoryAnswer));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  return performIntoMemory("ZKCurlDownloader::downloadMemory", curl, buffer, response);
+  return performIntoMemory(kLogName, curl, buffer, response);
 }
 
 bool ZKCurlDownloader::postRequest(const std::string& body, std::string& response,
                                    const std::string& url,
                                    const std::vector<std::string>& extraHeaders) {
+  constexpr const char* kLogName = "ZKCurlDownloader::postRequest";
   VLOG(L"ZKCurlDownloader::postRequest start");
   globalInit();
   EasyHandle handle;
@@ -162,10 +210,10 @@ bool ZKCurlDownloader::postRequest(const std::string& body, std::string& respons
     VLOG(L"curl init error");
     return false;
   }
+  if (!acceptableUrl(kLogName, url)) return false;
   const std::string utf8Body = utility::ustring::ansiToUtf8(body);
   MemoryBuffer buffer;
-  ProgressContext context;
-  context.cancel = cancel_;
+  ProgressContext context = makeContext(kLogName);
   CURL* curl = handle.curl;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteMemoryCallbackPost);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
@@ -176,12 +224,14 @@ bool ZKCurlDownloader::postRequest(const std::string& body, std::string& respons
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(utf8Body.size()));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(platform::scaledWaitMs("curlConnect", kConnectTimeoutMs)));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(net::kMaxMemoryAnswer));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  return performIntoMemory("ZKCurlDownloader::postRequest", curl, buffer, response);
+  return performIntoMemory(kLogName, curl, buffer, response);
 }
 
 bool ZKCurlDownloader::downloadFile(const std::wstring& path, const std::string& url,
                                     ProgressFunc progress) {
+  constexpr const char* kLogName = "ZKCurlDownloader::downloadFile";
   VLOG(L"ZKCurlDownloader::downloadfile start");
   globalInit();
   EasyHandle handle;
@@ -189,22 +239,24 @@ bool ZKCurlDownloader::downloadFile(const std::wstring& path, const std::string&
     VLOG(L"curl init error");
     return false;
   }
+  if (!acceptableUrl(kLogName, url)) return false;
   utility::ufile::File file;
   if (!file.create(path)) {
     VLOG(L"openfile error path : %ls. %d", path.c_str(), platform::getLastError());
     return false;
   }
-  ProgressContext context;
+  FileTarget target{&file, 0, fileSizeLimit_};
+  ProgressContext context = makeContext(kLogName);
   context.progress = std::move(progress);
-  context.cancel = cancel_;
   context.reports = true;
   CURL* curl = handle.curl;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeFileCallback);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
   setCommonOptions(curl, context);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxFileRedirects);
   setHeaders(handle, kFormContentType, {});
   curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxFileSpeed);
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(fileSizeLimit_));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
 
   const CURLcode code = curl_easy_perform(curl);
@@ -222,12 +274,19 @@ bool ZKCurlDownloader::downloadFile(const std::wstring& path, const std::string&
 }
 
 std::size_t ZKCurlDownloader::writeFileCallback(char* data, std::size_t size, std::size_t count,
-                                                void* file) {
+                                                void* target) {
+  auto* file = static_cast<FileTarget*>(target);
   const std::size_t n = size * count;
   if (n > UINT32_MAX) return 0;
-  return static_cast<utility::ufile::File*>(file)->write(data, static_cast<std::uint32_t>(n))
-             ? n
-             : 0;
+  if (file->written + n > file->limit) {
+    // A body without a length, or longer than it said.
+    VLOG_AS("ZKCurlDownloader::downloadFile", L"the body passes the size limit of %llu bytes",
+            static_cast<unsigned long long>(file->limit));
+    return 0;
+  }
+  if (!file->file->write(data, static_cast<std::uint32_t>(n))) return 0;
+  file->written += n;
+  return n;
 }
 
 int ZKCurlDownloader::progressCallback(void* data, double total, double received, double,

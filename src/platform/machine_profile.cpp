@@ -301,6 +301,8 @@ const std::vector<std::string>& knownTimeoutNames() {
       "curlConnect",         // libcurl connection limit (8 s)
       "curlMemory",          // libcurl GET into memory, total (8 s)
       "httpReceive",         // the second stack's receive time-out (15 s)
+      "curlStall",           // libcurl: no byte for this long ends a transfer (15 s)
+      "trickleWindow",       // both stacks: under 1 KiB/s over this window ends a transfer (60 s)
       "defaultUrlTick",      // the default-address timer's period (1 s)
       "threadStop",          // model threads at teardown (1 s)
       "downloaderCancel",    // the second stack's cancel wait (2 s)

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/case_folding.h"
 #include "platform/invoking_user.h"
@@ -85,35 +88,80 @@ DWORD ensureFolder(const std::string& folder) {
   return ERROR_SUCCESS;
 }
 
+// What identifies one version of a store file: files are replaced whole (a
+// new inode) and an edit in place changes the size or the times.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {}, changed = {};
+
+  static FileStamp of(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+class OpenStoreFile {
+ public:
+  // A missing file opens as "absent" (no error).
+  explicit OpenStoreFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) {
+      error_ = errno == ENOENT ? ERROR_SUCCESS : failFromErrno();
+      return;
+    }
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > kMaxStoreBytes) {
+      error_ = fail(ERROR_INVALID_DATA);
+      return;
+    }
+    stamp_ = FileStamp::of(st);
+  }
+  ~OpenStoreFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenStoreFile(const OpenStoreFile&) = delete;
+  OpenStoreFile& operator=(const OpenStoreFile&) = delete;
+
+  bool absent() const { return fd_ < 0 && error_ == ERROR_SUCCESS; }
+  DWORD error() const { return error_; }
+  const FileStamp& stamp() const { return stamp_; }
+
+  DWORD readAll(std::string& bytes) {
+    bytes.clear();
+    if (fd_ < 0 || error_) return error_;
+    bytes.reserve(static_cast<size_t>(stamp_.size));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failFromErrno();
+      if (n == 0) return ERROR_SUCCESS;
+      bytes.append(buffer, static_cast<size_t>(n));
+      if (bytes.size() > kMaxStoreBytes) return fail(ERROR_INVALID_DATA);
+    }
+  }
+
+ private:
+  int fd_;
+  DWORD error_ = ERROR_SUCCESS;
+  FileStamp stamp_;
+};
+
 // Reads the whole store file. A missing file is an empty store.
 DWORD readStoreFile(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : failFromErrno();
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > kMaxStoreBytes) {
-    ::close(fd);
-    return fail(ERROR_INVALID_DATA);
+  OpenStoreFile file(path);
+  if (file.absent()) {
+    bytes.clear();
+    return ERROR_SUCCESS;
   }
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      DWORD code = failFromErrno();
-      ::close(fd);
-      return code;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > kMaxStoreBytes) {
-      ::close(fd);
-      return fail(ERROR_INVALID_DATA);
-    }
-  }
-  ::close(fd);
-  return ERROR_SUCCESS;
+  return file.readAll(bytes);
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -199,11 +247,56 @@ class StoreLock {
   DWORD error_ = ERROR_SUCCESS;
 };
 
-// Reads a root's store; a file that cannot be read counts as empty.
-StoredRoot loadRoot(HKEY root) {
-  std::string bytes;
-  if (readStoreFile(storeFile(root), bytes) != ERROR_SUCCESS) return {};
-  return parseStoreText(bytes);
+// The parsed store files of this process, each with the version it was read
+// from; a file is parsed again only when it changed (any writer, any process).
+class ParsedStores {
+ public:
+  std::shared_ptr<const StoreIndex> load(const std::string& path) {
+    OpenStoreFile file(path);
+    if (file.absent() || file.error()) return empty();  // unreadable counts as empty
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto cached = parsed_.find(path);
+      if (cached != parsed_.end() && cached->second.stamp == file.stamp()) {
+        return cached->second.index;
+      }
+    }
+    std::string bytes;
+    if (file.readAll(bytes) != ERROR_SUCCESS) return empty();
+    auto index = std::make_shared<const StoreIndex>(bytes);
+    std::lock_guard<std::mutex> lock(mutex_);
+    parsed_[path] = {file.stamp(), index};
+    return index;
+  }
+
+  void forget(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    parsed_.erase(path);
+  }
+
+ private:
+  static std::shared_ptr<const StoreIndex> empty() {
+    static const auto none = std::make_shared<const StoreIndex>();
+    return none;
+  }
+
+  struct Parsed {
+    FileStamp stamp;
+    std::shared_ptr<const StoreIndex> index;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Parsed> parsed_;
+};
+
+ParsedStores& parsedStores() {
+  static ParsedStores stores;
+  return stores;
+}
+
+// A root's store as it is on disk now; a file that cannot be read counts as
+// empty.
+std::shared_ptr<const StoreIndex> loadRoot(HKEY root) {
+  return parsedStores().load(storeFile(root));
 }
 
 bool keyImplied(const StoredRoot& stored, const std::wstring& path) {
@@ -264,6 +357,7 @@ DWORD modifyRoot(HKEY root, Edit edit) {
   }
   stored.damagedLines = 0;
   if (DWORD e = replaceFile(file, formatStoreText(stored, rootName(root)))) return e;
+  parsedStores().forget(file);
   return fail(ERROR_SUCCESS);
 }
 
@@ -284,14 +378,13 @@ std::string storeFolder() {
 DWORD keyExists(HKEY root, const std::wstring& subKey) {
   std::wstring path;
   if (DWORD e = checkKey(root, subKey, path)) return e;
-  return fail(keyImplied(loadRoot(root), path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+  return fail(loadRoot(root)->keyImplied(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
 }
 
 DWORD createKey(HKEY root, const std::wstring& subKey) {
   std::wstring path;
   if (DWORD e = checkKey(root, subKey, path)) return e;
-  StoredRoot current = loadRoot(root);
-  if (findKey(current, path)) return fail(ERROR_SUCCESS);  // no lock, no rewrite
+  if (loadRoot(root)->findKey(path)) return fail(ERROR_SUCCESS);  // no lock, no rewrite
   return modifyRoot(root, [&](StoredRoot& stored, Change& change) -> DWORD {
     if (findKey(stored, path)) return ERROR_SUCCESS;
     addKeyWithParents(stored, path);
@@ -304,14 +397,9 @@ DWORD readValue(HKEY root, const std::wstring& subKey, const std::wstring& name,
                 std::wstring& value) {
   std::wstring path;
   if (DWORD e = checkKey(root, subKey, path)) return e;
-  StoredRoot stored = loadRoot(root);
-  if (StoredKey* key = findKey(stored, path)) {
-    for (auto& v : key->values) {
-      if (equalsIgnoringCase(v.name, name)) {
-        value = std::move(v.data);
-        return fail(ERROR_SUCCESS);
-      }
-    }
+  if (const StoredValue* stored = loadRoot(root)->findValue(path, name)) {
+    value = stored->data;
+    return fail(ERROR_SUCCESS);
   }
   return fail(ERROR_FILE_NOT_FOUND);
 }
@@ -355,13 +443,13 @@ DWORD deleteValue(HKEY root, const std::wstring& subKey, const std::wstring& nam
 DWORD listValues(HKEY root, const std::wstring& subKey, std::vector<std::wstring>& names) {
   std::wstring path;
   if (DWORD e = checkKey(root, subKey, path)) return e;
-  StoredRoot stored = loadRoot(root);
+  const std::shared_ptr<const StoreIndex> stored = loadRoot(root);
   names.clear();
-  if (StoredKey* key = findKey(stored, path)) {
+  if (const StoredKey* key = stored->findKey(path)) {
     for (const auto& v : key->values) names.push_back(v.name);
     return fail(ERROR_SUCCESS);
   }
-  return fail(keyImplied(stored, path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+  return fail(stored->keyImplied(path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace platform::registry

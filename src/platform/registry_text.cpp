@@ -105,21 +105,12 @@ bool parseValueLine(std::string_view line, StoredValue& value) {
   return onlyBlanksFrom(line, pos);
 }
 
-StoredKey* findKey(StoredRoot& root, const std::wstring& path) {
-  for (auto& k : root.keys) {
-    if (equalsIgnoringCase(k.path, path)) return &k;
-  }
-  return nullptr;
-}
-
-void setValue(StoredKey& key, StoredValue value) {
-  for (auto& v : key.values) {
-    if (equalsIgnoringCase(v.name, value.name)) {
-      v.data = std::move(value.data);
-      return;
-    }
-  }
-  key.values.push_back(std::move(value));
+// "path" NUL "name", both folded: names of values are unique per key.
+std::wstring valueSlot(std::wstring_view foldedPath, std::wstring_view name) {
+  std::wstring slot(foldedPath);
+  slot += L'\0';
+  slot += upperCased(name);
+  return slot;
 }
 
 }  // namespace
@@ -151,9 +142,12 @@ std::string quoteStoreString(std::wstring_view text) {
   return out;
 }
 
-StoredRoot parseStoreText(std::string_view text) {
-  StoredRoot root;
-  StoredKey* current = nullptr;
+StoredRoot parseStoreText(std::string_view text) { return StoreIndex(text).takeRoot(); }
+
+StoreIndex::StoreIndex(std::string_view text) {
+  constexpr size_t kNoKey = static_cast<size_t>(-1);
+  size_t current = kNoKey;
+  std::wstring currentFolded;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -166,26 +160,54 @@ StoredRoot parseStoreText(std::string_view text) {
     if (line[0] == '[') {
       size_t close = line.rfind(']');
       if (close == std::string_view::npos || !onlyBlanksFrom(line, close + 1)) {
-        ++root.damagedLines;
-        current = nullptr;
+        ++root_.damagedLines;
+        current = kNoKey;
         continue;
       }
       std::wstring path = utf8ToWide(line.substr(1, close - 1));
-      current = findKey(root, path);
-      if (!current) {
-        root.keys.push_back({path, {}});
-        current = &root.keys.back();
-      }
+      currentFolded = upperCased(path);
+      auto [slot, added] = keys_.try_emplace(currentFolded, root_.keys.size());
+      if (added) root_.keys.push_back({std::move(path), {}});
+      current = slot->second;
       continue;
     }
     StoredValue value;
-    if (!current || !parseValueLine(line, value)) {
-      ++root.damagedLines;
+    if (current == kNoKey || !parseValueLine(line, value)) {
+      ++root_.damagedLines;
       continue;
     }
-    setValue(*current, std::move(value));
+    StoredKey& key = root_.keys[current];
+    auto [slot, added] =
+        values_.try_emplace(valueSlot(currentFolded, value.name), key.values.size());
+    if (added) {
+      key.values.push_back(std::move(value));
+    } else {
+      key.values[slot->second].data = std::move(value.data);  // the last line wins
+    }
   }
-  return root;
+  for (const auto& [folded, index] : keys_) {
+    for (size_t i = 0; i < folded.size(); ++i) {
+      if (folded[i] == L'\\') implied_.insert(folded.substr(0, i));
+    }
+    implied_.insert(folded);
+  }
+}
+
+const StoredKey* StoreIndex::findKey(std::wstring_view path) const {
+  auto found = keys_.find(upperCased(path));
+  return found == keys_.end() ? nullptr : &root_.keys[found->second];
+}
+
+const StoredValue* StoreIndex::findValue(std::wstring_view path, std::wstring_view name) const {
+  const std::wstring folded = upperCased(path);
+  auto key = keys_.find(folded);
+  if (key == keys_.end()) return nullptr;
+  auto value = values_.find(valueSlot(folded, name));
+  return value == values_.end() ? nullptr : &root_.keys[key->second].values[value->second];
+}
+
+bool StoreIndex::keyImplied(std::wstring_view path) const {
+  return path.empty() || implied_.count(upperCased(path)) > 0;
 }
 
 std::string formatStoreText(const StoredRoot& root, std::wstring_view rootName) {

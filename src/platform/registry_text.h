@@ -14,6 +14,9 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::registry {
@@ -35,6 +38,29 @@ struct StoredRoot {
 
 StoredRoot parseStoreText(std::string_view text);
 std::string formatStoreText(const StoredRoot& root, std::wstring_view rootName);
+
+// A parsed root whose keys and values are found by their case-folded names
+// without a scan. Reading a store costs time linear in its size, and every
+// lookup after that is a hash lookup.
+class StoreIndex {
+ public:
+  StoreIndex() = default;
+  explicit StoreIndex(std::string_view text);
+
+  const StoredRoot& root() const { return root_; }
+  StoredRoot takeRoot() && { return std::move(root_); }
+
+  const StoredKey* findKey(std::wstring_view path) const;
+  const StoredValue* findValue(std::wstring_view path, std::wstring_view name) const;
+  // Whether the key exists, alone or as the parent of a stored key.
+  bool keyImplied(std::wstring_view path) const;
+
+ private:
+  StoredRoot root_;
+  std::unordered_map<std::wstring, size_t> keys_;    // folded path -> index in root_.keys
+  std::unordered_map<std::wstring, size_t> values_;  // folded path, NUL, folded name -> index
+  std::unordered_set<std::wstring> implied_;         // folded paths of the keys and their parents
+};
 
 // The escaped, quoted form of a name or value ("a\"b" for a"b).
 std::string quoteStoreString(std::wstring_view text);

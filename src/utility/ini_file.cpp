@@ -93,8 +93,9 @@ std::string unitsToBytes(std::u16string_view units, bool bigEndian) {
 
 struct Line {
   std::size_t begin;  // first unit
-  std::size_t end;    // end of the content (before "\r\n" or "\n")
-  std::size_t next;   // first unit after the line end; == end at the end of the file
+  std::size_t end;    // end of the content (before "\r\n", "\n" or a last bare "\r")
+  std::size_t next;   // first unit after the line end
+  bool terminated;    // ends with a line feed
 };
 
 template <class S>
@@ -122,11 +123,13 @@ std::vector<Line> splitLines(const S& text, std::size_t start) {
   std::vector<Line> lines;
   for (std::size_t pos = start; pos < text.size();) {
     const std::size_t feed = text.find(unit<S>('\n'), pos);
-    Line line{pos, text.size(), text.size()};
-    if (feed != S::npos) {
-      line.next = feed + 1;
-      line.end = (feed > pos && text[feed - 1] == unit<S>('\r')) ? feed - 1 : feed;
-    }
+    const std::size_t stop = feed != S::npos ? feed : text.size();
+    Line line{pos, stop, stop, feed != S::npos};
+    if (line.terminated) line.next = feed + 1;
+    // A carriage return before the line feed, or ending the file, belongs to
+    // the line end: terminating the last line turns it into CR LF, so it
+    // must not count as content now and as a line end after the next write.
+    if (stop > pos && text[stop - 1] == unit<S>('\r')) line.end = stop - 1;
     lines.push_back(line);
     pos = line.next;
   }
@@ -139,6 +142,15 @@ S lineEndOf(const S& text, std::size_t start) {
   const std::size_t feed = text.find(unit<S>('\n'), start);
   if (feed != S::npos && (feed == start || text[feed - 1] != unit<S>('\r'))) return S(1, unit<S>('\n'));
   return S{unit<S>('\r'), unit<S>('\n')};
+}
+
+// What ends an unterminated last line: only the line feed when the line
+// already ends with a carriage return (which the file's line end would
+// otherwise double), else the file's line end.
+template <class S>
+S terminatorFor(const S& text, const S& lineEnd) {
+  if (!text.empty() && text.back() == unit<S>('\r')) return S(1, unit<S>('\n'));
+  return lineEnd;
 }
 
 template <class S>
@@ -198,7 +210,9 @@ void setValue(S& text, std::size_t start, const S& section, const S& key, const 
   }
   if (header == lines.size()) {
     S addition;
-    if (text.size() > start && text.back() != unit<S>('\n')) addition += lineEnd;
+    if (text.size() > start && text.back() != unit<S>('\n')) {
+      addition += terminatorFor(text, lineEnd);
+    }
     addition += unit<S>('[');
     addition += section;
     addition += unit<S>(']');
@@ -221,7 +235,7 @@ void setValue(S& text, std::size_t start, const S& section, const S& key, const 
   // A new key goes right after the section's last line that is not blank.
   const Line& after = lines[lastContent];
   S insertion;
-  if (after.next == after.end) insertion += lineEnd;  // the file's last line, unterminated
+  if (!after.terminated) insertion += terminatorFor(text, lineEnd);  // the file's last line
   insertion += entry + lineEnd;
   text.insert(after.next, insertion);
 }

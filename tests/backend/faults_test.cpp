@@ -101,6 +101,24 @@ TEST_F(FaultsTest, ChunkedSendsNoContentLength) {
   EXPECT_TRUE(ranged.body == patternBytes(299000, 1000));
 }
 
+TEST_F(FaultsTest, NoLengthEndsTheBodyByClosingAndCloseSaysSo) {
+  ASSERT_TRUE(backend_.running());
+  ASSERT_TRUE(backend_.addFault("/download/*:no-length,once"));
+  ASSERT_TRUE(backend_.addFault("/download/*:close,cut=5000,once"));
+  const auto whole = getInstaller();
+  EXPECT_EQ(whole.code, CURLE_OK);
+  EXPECT_FALSE(whole.hasHeader("content-length"));
+  EXPECT_FALSE(whole.hasHeader("transfer-encoding"));
+  EXPECT_EQ(whole.header("connection"), "close");
+  EXPECT_TRUE(whole.body == patternBytes(0, kSize));
+
+  const auto cut = getInstaller();
+  EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(cut.header("connection"), "close");
+  EXPECT_EQ(cut.header("content-length"), std::to_string(kSize));
+  EXPECT_TRUE(cut.body == patternBytes(0, 5000));
+}
+
 TEST_F(FaultsTest, ThrottleHoldsTheRateRoughly) {
   ASSERT_TRUE(backend_.running());
   ASSERT_TRUE(backend_.addFault("/download/*:throttle=600000"));  // 300 kB at 600 kB/s

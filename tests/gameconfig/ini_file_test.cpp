@@ -81,6 +81,33 @@ TEST_F(IniFileTest, WideWriteIntoHandMadeFiles) {
   }
 }
 
+// Damaged last lines (a carriage return without its line feed, a header
+// without its bracket): the first write decides where the key goes, and a
+// second identical write finds it there and changes nothing.
+TEST_F(IniFileTest, ASecondIdenticalWriteChangesNothing) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"LF file ending with an unterminated header and a bare CR", "a=1\n[setting\r",
+       "a=1\n[setting\r\nadshow=0\n"},
+      {"CRLF file ending with a header and a bare CR", "[setting]\r",
+       "[setting]\r\nadshow=0\r\n"},
+      {"the key on a last line ending with a bare CR", "[setting]\r\nadshow=1\r",
+       "[setting]\r\nadshow=0\r"},
+      {"a bare CR after the last line end", "[setting]\na=1\n\r",
+       "[setting]\na=1\nadshow=0\n\r"},
+  };
+  for (const auto& c : cases) {
+    givenFile(c.before);
+    ASSERT_TRUE(writePrivateProfileStringW(L"setting", L"adshow", L"0", path)) << c.what;
+    EXPECT_EQ(fileBytes(), c.after) << c.what;
+    ASSERT_TRUE(writePrivateProfileStringW(L"setting", L"adshow", L"0", path)) << c.what;
+    EXPECT_EQ(fileBytes(), c.after) << c.what << ", written twice";
+  }
+}
+
 TEST_F(IniFileTest, MissingFileIsCreatedAndKeysFollowInOrder) {
   ASSERT_FALSE(hostFileExists(hostPath()));
   std::filesystem::create_directories(sandbox_.driveRoot('C') + "/game");

@@ -16,8 +16,7 @@ namespace {
 constexpr const char* kStartFunction = "BXDownloaderModel::startDownloadPlayerEx";
 constexpr const char* kModelFunction = "BXDownloaderModel::stopWithinLimit";
 constexpr const char* kSignatureFunction = "checkInstallerSignature";
-constexpr const char* kFinishFunction = "BXDownloaderModel::finishVerifiedDownload";
-constexpr const char* kCurlFunction = "BXDownloaderModel::downloadByCurl";
+constexpr const char* kFinishFunction = "BXDownloaderModel::placeVerifiedDownload";
 
 class DownloadTest : public ModelTest {
  protected:
@@ -185,8 +184,8 @@ TEST_F(DownloadTest, LibcurlDownloadsWhenBothAttemptsFail) {
   EXPECT_EQ(notified_.succeeded, 1);
   EXPECT_EQ(statuses(), (std::vector<int>{500, 502, 200}));
   EXPECT_TRUE(logged(kByUrlFunction, L"download 2 error"));
-  EXPECT_TRUE(logged(kCurlFunction, L"download player by curl"));
-  EXPECT_TRUE(logged(kCurlFunction, L"download player by curl end. ret :1"));
+  EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl"));
+  EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl end. ret :1"));
   EXPECT_EQ(readHostFile(hostTarget()), installerBytes());
 }
 
@@ -201,10 +200,66 @@ TEST_F(DownloadTest, ALibcurlResultUnderOneMebibyteIsSetAsideAsFailed) {
   EXPECT_EQ(notified_.failed, 1);
   EXPECT_EQ(notified_.succeeded, 0);
   EXPECT_EQ(statuses(), (std::vector<int>{500, 500, 500}));
-  EXPECT_TRUE(logged(kCurlFunction, L"download player by curl end. ret :1"));
-  EXPECT_TRUE(logged(kCurlFunction, L"package too small"));
+  EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl end. ret :1"));
+  EXPECT_TRUE(logged(kDownloadFunction, L"package too small"));
   EXPECT_FALSE(hostFileExists(hostTarget()));
   EXPECT_TRUE(hostFileExists(hostTarget() + ".tmpcur"));
+}
+
+TEST_F(DownloadTest, AFailedLibcurlDownloadLeavesNothingUnderTheInstallersName) {
+  BackendOptions options;
+  options.faults = {std::string(kInstallerPath) + ":status=500,once",
+                    std::string(kInstallerPath) + ":status=500,once",
+                    std::string(kInstallerPath) + ":cut=1500000,once"};
+  serve(options);
+  serveInstaller();
+  useServedInstaller();
+  model().realDownloadPlayer();
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(notified_.failed, 1);
+  EXPECT_EQ(statuses(), (std::vector<int>{500, 500, 200}));
+  EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl end. ret :0"));
+  EXPECT_FALSE(hostFileExists(hostTarget()));
+  EXPECT_FALSE(hostFileExists(hostTarget() + ".tmpcur"));
+}
+
+// The second stack's temporary file already holds the whole installer (a
+// run ended between the download and its move): the server has nothing
+// after its end, and says how long the file is.
+TEST_F(DownloadTest, AWholeTemporaryFileIsTakenAsTheDownload) {
+  serve();
+  serveInstaller();
+  writeHostFile(hostTarget() + ".tmp", installerBytes());
+  useServedInstaller();
+  model().realDownloadPlayer();
+  ASSERT_TRUE(waitForOutcome());
+  EXPECT_EQ(notified_.succeeded, 1);
+  EXPECT_EQ(statuses(), std::vector<int>{416});
+  EXPECT_EQ(readHostFile(hostTarget()), installerBytes());
+  EXPECT_FALSE(hostFileExists(hostTarget() + ".tmp"));
+  EXPECT_FALSE(logged(kDownloadFunction, L"download player by curl"));
+}
+
+// Pressing retry while the libcurl fall-back still runs: the old download
+// is stopped (waiting without limit) before the new one starts, so the
+// transfer must end when its thread is asked to stop.
+TEST_F(DownloadTest, TheLibcurlFallBackEndsWhenItsThreadIsAskedToStop) {
+  BackendOptions options;
+  options.faults = {std::string(kInstallerPath) + ":throttle=60000",
+                    std::string(kInstallerPath) + ":status=500,once",
+                    std::string(kInstallerPath) + ":status=500,once"};
+  serve(options);
+  serveInstaller();
+  useServedInstaller();
+  model().realDownloadPlayer();
+  ASSERT_TRUE(runLoopUntil([this] { return !notified_.progress.empty(); }, 15000));
+  ASSERT_TRUE(logged(kDownloadFunction, L"download player by curl"));
+
+  const auto start = Clock::now();
+  model().realDownloadPlayer();  // stops the running download first
+  EXPECT_LT(millisecondsSince(start), 3000);
+  EXPECT_TRUE(logged(kDownloadFunction, L"download player by curl end. ret :0"));
+  EXPECT_FALSE(hostFileExists(hostTarget()));
 }
 
 TEST_F(DownloadTest, ProgressReachesTheWindowAtMostOnceASecond) {
@@ -289,7 +344,7 @@ TEST_F(DownloadTest, ADownloadWithoutThePublishersSignatureNeverSucceeds) {
     runLoopFor(100);
     EXPECT_EQ(notified_.succeeded, 0);
     EXPECT_EQ(notified_.failed, 1);
-    EXPECT_EQ(logged(kCurlFunction, L"download player by curl end. ret :1"), c.byCurl);
+    EXPECT_EQ(logged(kDownloadFunction, L"download player by curl end. ret :1"), c.byCurl);
     EXPECT_FALSE(hostFileExists(hostTarget()));
     EXPECT_EQ(readHostFile(hostTarget() + ".unsigned"), c.bytes);
     EXPECT_TRUE(logged(kFinishFunction,

@@ -130,6 +130,81 @@ TEST_F(HttpDownloaderTest, RangeNotSatisfiableFailsAndLeavesThePartialFile) {
   EXPECT_EQ(readHostFile(hostFile("full.bin")), partial);
 }
 
+// A server of the test's own that answers every GET with 206, the given
+// Content-Range (none when empty) and the given body.
+class PartialAnswerServer {
+ public:
+  PartialAnswerServer(std::string contentRange, std::string body)
+      : contentRange_(std::move(contentRange)), body_(std::move(body)) {
+    // cpp-httplib would otherwise cut the body by the request's Range itself.
+    server_.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+      const_cast<httplib::Request&>(request).ranges.clear();
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+      response.status = 206;
+      if (!contentRange_.empty()) response.set_header("Content-Range", contentRange_);
+      response.set_content(body_, "application/octet-stream");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~PartialAnswerServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::wstring url() const { return wide("http://127.0.0.1:" + std::to_string(port_) + "/f.bin"); }
+
+ private:
+  std::string contentRange_, body_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(HttpDownloaderTest, OnlyAPartThatStartsWhereTheFileEndsIsAppended) {
+  const std::size_t have = 5000;
+  const struct {
+    const char* what;
+    std::string contentRange;
+    std::size_t bodyStart;
+    bool ok;
+    std::string fileAfter;
+  } cases[] = {
+      {"the rest", "bytes 5000-999999/1000000", have, true, patternBytes(0, kFileSize)},
+      {"the whole file as a part", "bytes 0-999999/1000000", 0, true, patternBytes(0, kFileSize)},
+      // Neither the rest nor a whole file: the next attempt starts from 0.
+      {"a part from elsewhere", "bytes 1000-999999/1000000", 1000, false, ""},
+      {"a part without its range", "", have, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartialAnswerServer server(c.contentRange, patternBytes(c.bodyStart, kFileSize - c.bodyStart));
+    writeHostFile(hostFile("p.bin"), patternBytes(0, have));
+    CHttpDownloader downloader;
+    EXPECT_EQ(downloader.download2file(server.url(), windowsFile("p.bin"), nullptr, true), c.ok);
+    const std::string after = readHostFile(hostFile("p.bin"));
+    EXPECT_EQ(after.size(), c.fileAfter.size());
+    EXPECT_TRUE(after == c.fileAfter);
+  }
+}
+
+TEST_F(HttpDownloaderTest, AResumedFileThatIsCompleteAlreadyIsTakenAsItIs) {
+  writeHostFile(hostFile("done.bin"), patternBytes(0, kFileSize));
+  auto backend = startBackend();
+  LogCapture log;
+  CHttpDownloader downloader;
+  RecordingProgress progress;
+  ASSERT_TRUE(
+      downloader.download2file(fileUrl(*backend), windowsFile("done.bin"), &progress, true));
+  EXPECT_EQ(readHostFile(hostFile("done.bin")), patternBytes(0, kFileSize));
+  EXPECT_TRUE(log.has(kFileSink, L"the file is complete already (1000000 bytes)"));
+  EXPECT_TRUE(progress.calls().empty());
+  const auto requests = parsedRequests(*backend, 1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["status"].GetInt(), 416);
+}
+
 TEST_F(HttpDownloaderTest, WholeAnswerToARangedRequestRestartsTheFile) {
   writeHostFile(hostFile("i.bin"), std::string(5000, 'x'));
   BackendOptions options;

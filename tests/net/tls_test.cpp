@@ -3,9 +3,14 @@
 // its own.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
+#include <functional>
+
 #include "net/http_downloader.h"
 #include "net/zk_curl_downloader.h"
 #include "net_fixture.h"
+#include "support/file_events.h"
 #include "utility/log_capture.h"
 
 namespace net_tests {
@@ -105,6 +110,53 @@ TEST_F(TlsTest, FileDownloadsOverHttpsOnBothStacks) {
   ASSERT_TRUE(downloader.download2file(utility::ustring::utf8ToWide(url), windowsFile("soup.bin"),
                                        nullptr, false));
   EXPECT_EQ(vireo::testing::readHostFile(hostFile("soup.bin")), patternBytes(0, kFileSize));
+}
+
+// The CA bundle and the trusted CA are read once per process on each stack,
+// not again for every request.
+TEST_F(TlsTest, TheTrustStoreIsReadOncePerStack) {
+  auto backend = serveWith(certs_.serverCertificate, certs_.serverKey);
+  const std::string url = backend->baseUrl() + "/hello.json";
+  const char* bundlePath = curl_version_info(CURLVERSION_NOW)->cainfo;
+  ASSERT_NE(bundlePath, nullptr);
+  // Only this process's opens count: other programs on the machine read the
+  // system bundle too.
+  using vireo::testing::FileEvents;
+  FileEvents bundle(bundlePath, FileEvents::kThisProcess);
+  FileEvents trusted(certs_.caCertificate, FileEvents::kThisProcess);
+  if (!bundle.watching()) {
+    GTEST_SKIP() << "telling this process's opens from others' needs fanotify (root)";
+  }
+  ASSERT_TRUE(trusted.watching());
+
+  const std::function<bool()> stacks[] = {
+      [&] {
+        std::string out;
+        return ZKCurlDownloader().downloadMemory(url, out, {});
+      },
+      [&] {
+        std::string out;
+        std::string response;
+        return ZKCurlDownloader().postRequest("{}", response, url, {});
+      },
+      [&] {
+        std::string out;
+        return utility::CHttpDownloader().download2mem(out, utility::ustring::utf8ToWide(url));
+      },
+  };
+  // Whatever the first request of each stack read, the next ones read nothing.
+  for (const auto& request : stacks) ASSERT_TRUE(request());
+  const int bundleOpens = bundle.opens();
+  const int trustedOpens = trusted.opens();
+  EXPECT_LE(bundleOpens, 2);
+  EXPECT_LE(trustedOpens, 2);
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& request : stacks) {
+      ASSERT_TRUE(request());
+      EXPECT_EQ(bundle.opens(), bundleOpens) << "round " << round;
+      EXPECT_EQ(trusted.opens(), trustedOpens) << "round " << round;
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/code_pages.h"
 #include "platform/processes.h"
 #include "platform/registry_store.h"
 #include "probe_support.h"
+#include "support/file_events.h"
 
 namespace {
 
@@ -177,6 +179,44 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
   for (const auto& entry : std::filesystem::directory_iterator(sandbox.registryHost())) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
+}
+
+// Lookups use the store as it was last read until the file changes, by this
+// process, another one or a person's editor.
+TEST_F(RegistryTest, TheStoreIsReadAgainOnlyWhenItChanged) {
+  writeHostFile(file, "[Software\\zk\\varedori]\n\"pcid\"=\"first\"\n");
+  vireo::testing::FileEvents reads(file);
+  ASSERT_TRUE(reads.watching());
+  std::wstring v;
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"PCID", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"first");
+  const int firstRead = reads.reads();  // drained after each lookup: inotify merges repeats
+  EXPECT_GE(firstRead, 1);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);
+    ASSERT_EQ(reg::keyExists(HKCU, L"software\\ZK"), ERROR_SUCCESS);
+    EXPECT_EQ(reads.reads(), firstRead) << "lookup " << i << " read the unchanged store again";
+  }
+
+  // Edited in place (same file, same size): seen at the next lookup.
+  {
+    std::ofstream edit(file, std::ios::binary | std::ios::in | std::ios::out);
+    const std::string before = "[Software\\zk\\varedori]\n\"pcid\"=\"";
+    edit.seekp(static_cast<std::streamoff>(before.size()));
+    edit << "again";
+  }
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"again");
+
+  // Replaced by another process's write.
+  auto probe = platform::Process::start(
+      vireo::testing::probeCommand(L"regwrite \"Software\\zk\\varedori\" 1 other"));
+  ASSERT_TRUE(probe);
+  ASSERT_EQ(probe->wait(60000), WAIT_OBJECT_0);
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"other-0", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"other-0 value");
+  ASSERT_EQ(reg::readValue(HKCU, kKey, L"pcid", v), ERROR_SUCCESS);
+  EXPECT_EQ(v, L"again");
 }
 
 }  // namespace

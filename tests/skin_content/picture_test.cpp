@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/skin-art/art_style.h"
 #include "skin_files.h"
 #include "utility/run_program.h"
 
@@ -106,6 +107,35 @@ TEST_F(SkinPictures, SizesFitWhereTheyAreUsed) {
     const Size size = pngSize(imageFile(use.value));
     EXPECT_GT(size.width, left + right) << use.layout << " " << use.control << ": " << use.value;
     EXPECT_GT(size.height, top + bottom) << use.layout << " " << use.control << ": " << use.value;
+  }
+}
+
+// "roundcorner" and "borderround" give the corner ellipse's size. The main
+// window's frame and shadow and the boxes' panel are drawn for that radius,
+// so a window's corner and the edge drawn around it meet; the boxes' title
+// bars and content areas round their fill with the same corner as their
+// panel picture, or its corner shows through.
+TEST(SkinCorners, PicturesAreDrawnForTheCornersOfTheLayouts) {
+  std::string windowCorner;
+  forEachElement("mainframe.xml", [&](const pugi::xml_node& element) {
+    if (std::string(element.name()) == "Window") windowCorner = element.attribute("roundcorner").value();
+  });
+  const std::string mainDiameter = std::to_string(int(skin_art::style::kWindowRadius * 2));
+  EXPECT_EQ(windowCorner, mainDiameter + "," + mainDiameter);
+
+  const std::string panelDiameter = std::to_string(int(skin_art::style::kPanelRadius * 2));
+  for (const char* box : {"downloaderbox.xml", "downloaderErrorBox.xml", "common/xml_messagebox_noicon.xml",
+                          "xml_to32player.xml"}) {
+    SCOPED_TRACE(box);
+    int rounded = 0;
+    forEachElement(box, [&](const pugi::xml_node& element) {
+      const std::string colour = element.attribute("bkcolorIndex").value();
+      if (colour != "3" && colour != "4") return;
+      EXPECT_EQ(std::string(element.attribute("borderround").value()), panelDiameter + "," + panelDiameter)
+          << "palette colour " << colour;
+      ++rounded;
+    });
+    EXPECT_EQ(rounded, 2) << "a title bar and a content area";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,7 +119,8 @@ int InstallerProcess::wait(std::chrono::milliseconds limit) {
   if (exitCode_ != -1) return exitCode_;
   auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
+  struct rusage usage = {};
+  while (wait4(pid_, &status, WNOHANG, &usage) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid_, SIGKILL);  // our own child, hung
       waitpid(pid_, &status, 0);
@@ -127,6 +129,20 @@ int InstallerProcess::wait(std::chrono::milliseconds limit) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+  return exitCode_;
+}
+
+std::optional<int> InstallerProcess::exitCodeIfEnded() {
+  if (pid_ <= 0) return -1;
+  if (exitCode_ != -1) return exitCode_;
+  int status = 0;
+  struct rusage usage = {};
+  if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return std::nullopt;
+  cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
   return exitCode_;
 }
@@ -146,6 +162,14 @@ std::vector<std::string> InstallerProcess::displayEnvironment() const {
     if (entry.rfind("DISPLAY=", 0) == 0) named.push_back(entry);
   }
   return named;
+}
+
+void InstallerProcess::killNow() {
+  if (pid_ <= 0 || exitCode_ != -1) return;
+  kill(pid_, SIGKILL);  // our own child
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  exitCode_ = -3;
 }
 
 std::string InstallerProcess::logPath() const {

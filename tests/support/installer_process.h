@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,13 @@ class InstallerProcess {
   // The exit code; -2 when it did not end within the limit (it is then killed),
   // -3 when a signal ended it.
   int wait(std::chrono::milliseconds limit = std::chrono::seconds(60));
+  // The exit code when the copy has ended, nothing while it runs (never waits).
+  std::optional<int> exitCodeIfEnded();
   void terminate();  // SIGTERM, as a logout does
+  void killNow();    // SIGKILL, as a crash or the task manager does; waits for the end
+  // User and system CPU the process (and the children it waited for) used,
+  // known once it has ended.
+  double cpuSeconds() const { return cpuSeconds_; }
   pid_t pid() const { return pid_; }
 
   std::string logPath() const;
@@ -75,6 +82,7 @@ class InstallerProcess {
   std::string stderrPath_;
   pid_t pid_ = -1;
   int exitCode_ = -1;
+  double cpuSeconds_ = 0;
 };
 
 }  // namespace vireo::testing

@@ -11,6 +11,7 @@
 #include "ui/toolkit/font_info.h"
 #include "ui/toolkit/markup_text.h"
 #include "ui/toolkit/render_engine.h"
+#include "utility/ustring.h"
 
 namespace {
 
@@ -145,27 +146,38 @@ TEST_F(PaintingTest, MarkupRunsPaintLikeTheSameTextStyledDirectly) {
   EXPECT_TRUE(green);
 }
 
-TEST_F(PaintingTest, WrappingLetsSpacesAtALinesEndHangAsWindowsDoes) {
+// Spaces where a wrapped line ends hang past the edge and vanish: a run of
+// them pushes what follows onto the next line without taking the word
+// before them along. Each text must wrap to the lines of its explicit form.
+TEST_F(PaintingTest, WrappedLinesEndAtTheirLastFittingWordAndDropTheSpacesThere) {
   addLayout(L"wrap.xml", "size=\"400,100\"", R"(<Font id="0" name="微软雅黑" size="14" default="true"/><Control/>)");
   TestWindow window(L"wrap.xml");
   ASSERT_TRUE(window.open());
-  DuiLib::CPaintManagerUI* manager = &window.getManager();
-  const unsigned wrap = DuiLib::DT_WORDBREAK | DuiLib::DT_CENTER;
-  // 22 characters fill 308 of 340 pixels; the spaces after them hang and
-  // push the next sentence onto the second line, markup and all.
-  const std::wstring failure = L"下载失败，请检查网络后重试。如果未能解决请使" + std::wstring(24, L' ') +
-                               L"用浏览器下载。<c 6666FF>点击前往</c>";
-  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, failure, 0, wrap, true, 340),
-            (std::vector<std::wstring>{L"下载失败，请检查网络后重试。如果未能解决请使", L"用浏览器下载。点击前往"}));
-  // Latin words break between words, a word too long for a line between
-  // characters, and line breaks of the text stay.
-  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"one two three", 0, wrap, false, 60),
-            (std::vector<std::wstring>{L"one two", L"three"}));
-  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"abcdefghijklmnop", 0, wrap, false, 40).size(), 3u);
-  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"甲<n>乙", 0, wrap, true, 340),
-            (std::vector<std::wstring>{L"甲", L"乙"}));
-  // What fits stays one line.
-  EXPECT_EQ(DuiLib::CRenderEngine::wrappedLines(manager, L"确定退出安装程序吗？", 0, wrap, false, 340).size(), 1u);
+  DuiLib::CPaintManagerUI* manager = &window.paintManager_;
+  auto size = [&](const std::wstring& text, int width) {
+    return DuiLib::CRenderEngine::measureText(manager, text, 0, DuiLib::DT_WORDBREAK | DuiLib::DT_CENTER, true, width);
+  };
+  const std::wstring firstSentence = L"下载失败，请检查网络后重试。如果未能解决请使";
+  const std::wstring secondSentence = L"用浏览器下载。<c 6666FF>点击前往</c>";
+  const int latinWidth = size(L"aaaa bbbb", 0).cx + 2;
+  struct Case {
+    std::wstring text;
+    int width;
+    std::wstring lines;  // the same text broken by hand
+  } cases[] = {
+      {firstSentence + std::wstring(24, L' ') + secondSentence, 340, firstSentence + L"<n>" + secondSentence},
+      {L"aaaa bbbb" + std::wstring(40, L' ') + L"cccc", latinWidth, L"aaaa bbbb<n>cccc"},
+      {L"aaaa bbbb cccc", latinWidth, L"aaaa bbbb<n>cccc"},
+      {L"aaaa bbbb", latinWidth, L"aaaa bbbb"},
+      {L"mmmm", 1, L"m<n>m<n>m<n>m"},  // narrower than a letter: one letter a line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utility::ustring::wideToUtf8(c.text));
+    const SIZE wrapped = size(c.text, c.width);
+    const SIZE expected = size(c.lines, 0);
+    EXPECT_EQ(wrapped.cx, expected.cx);
+    EXPECT_EQ(wrapped.cy, expected.cy);
+  }
 }
 
 TEST_F(PaintingTest, ChineseAndLatinComeFromOneFace) {

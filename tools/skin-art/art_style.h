@@ -55,9 +55,12 @@ constexpr std::uint32_t kGlowTeal = 0xFF22B8CF;
 
 constexpr std::uint32_t kShadow = 0xFF000000;
 
-// Corner radii. The main window's outline is 9 (the layout's roundcorner).
-constexpr double kWindowRadius = 9;
-constexpr double kPanelRadius = 6;     // dialog panels
+// Corner radii. A layout's "roundcorner" and "borderround" give the corner
+// ellipse's width and height, so the main window's "9,9" is a radius of 4.5;
+// the dialogs' panels use the same corner ("borderround" 9,9 on their title
+// bar and content) so every window has one outline.
+constexpr double kWindowRadius = 4.5;
+constexpr double kPanelRadius = 4.5;   // dialog panels
 constexpr double kButtonRadius = 4;    // 32-pixel buttons, edit box
 constexpr double kLargeButtonRadius = 6;  // the 160 x 42 install button
 constexpr double kCheckRadius = 3;

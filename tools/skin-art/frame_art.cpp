@@ -47,7 +47,8 @@ void drawBoxShadow(cairo_t* cr) {
 // "common/shadow_top.png", corner 30,40,30,26: the dialog's panel, a title
 // band over the content colour with rounded corners. The title bar and the
 // content area of the layouts paint the same colours over it with the same
-// corner radius, so the panel's outline stays round.
+// corner radius, so the panel's outline stays round. No edge line: where the
+// title bar's and the content's corners meet it would show as a notch.
 constexpr int kPanelWidth = 64;
 constexpr int kPanelHeight = 72;
 
@@ -63,7 +64,6 @@ void drawBoxPanel(cairo_t* cr) {
   setColour(cr, kContent);
   cairo_fill(cr);
   cairo_restore(cr);
-  strokeRoundedRectInside(cr, panel, kPanelRadius, 0x0DFFFFFF);
 }
 
 }  // namespace

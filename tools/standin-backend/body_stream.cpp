@@ -133,13 +133,23 @@ void attachBody(httplib::Response& response, BodyPlan plan, const std::string& c
   tally = SendTally{true, plan.length, 0};
 
   const bool chunked = plan.faults.chunked;
+  const bool noLength = plan.faults.noLength && !chunked;
   const std::uint64_t length = plan.length;
-  if (length == 0 && !chunked) {
+  if (plan.faults.closeConnection) response.set_header("Connection", "close");
+  if (length == 0 && !chunked && !noLength) {
     response.set_content(std::string(), contentType);  // "Content-Length: 0"
     return;
   }
   auto stream = std::make_shared<BodyStream>(std::move(plan));
-  if (chunked) {
+  if (noLength) {
+    // Without a length the connection's end is the body's end.
+    response.set_header("Connection", "close");
+    response.set_content_provider(contentType, [stream](std::size_t, httplib::DataSink& sink) {
+      if (!stream->step(sink)) return false;
+      if (stream->finished()) sink.done();
+      return true;
+    });
+  } else if (chunked) {
     response.set_chunked_content_provider(
         contentType, [stream](std::size_t, httplib::DataSink& sink) {
           if (!stream->step(sink)) return false;

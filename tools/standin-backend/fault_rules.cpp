@@ -46,6 +46,10 @@ bool parseFaultToken(const std::vector<std::string_view>& tokens, std::size_t& i
     faults.ignoreRange = true;
   } else if (token == "chunked") {
     faults.chunked = true;
+  } else if (token == "close") {
+    faults.closeConnection = true;
+  } else if (token == "no-length") {
+    faults.noLength = true;
   } else if (startsWith(token, "cut=")) {
     std::uint64_t n = 0;
     if (!parseNumber(value("cut="), n)) return bad("expected cut=BYTES");
@@ -91,11 +95,13 @@ void Faults::add(const Faults& other) {
       (!throttleBytesPerSecond || *other.throttleBytesPerSecond < *throttleBytesPerSecond))
     throttleBytesPerSecond = other.throttleBytesPerSecond;
   chunked = chunked || other.chunked;
+  closeConnection = closeConnection || other.closeConnection;
+  noLength = noLength || other.noLength;
 }
 
 bool Faults::empty() const {
   return !cutAfter && !ignoreRange && !status && stallBeforeMs == 0 && stallsAt.empty() &&
-         !throttleBytesPerSecond && !chunked;
+         !throttleBytesPerSecond && !chunked && !closeConnection && !noLength;
 }
 
 bool FaultRule::matches(std::string_view path) const {

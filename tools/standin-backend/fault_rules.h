@@ -9,6 +9,9 @@
 //   stall-at=N:MS    wait MS milliseconds after N body bytes
 //   chunked          no Content-Length, chunked transfer
 //   throttle=BPS     send at most BPS body bytes per second
+//   close            answer with "Connection: close" and close afterwards
+//   no-length        no Content-Length and no chunks: the body ends when
+//                    the connection closes
 //   once             the rule serves the next matching request only
 // Every lasting rule that matches a request applies; of the matching "once"
 // rules, the oldest applies and is used up, so that a test can queue a
@@ -33,6 +36,8 @@ struct Faults {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> stallsAt;  // (byte, ms), sorted by byte
   std::optional<std::uint64_t> throttleBytesPerSecond;
   bool chunked = false;
+  bool closeConnection = false;
+  bool noLength = false;
 
   // Combines another set into this one (the stricter value wins).
   void add(const Faults& other);

@@ -11,8 +11,8 @@ const char* const kUsage =
     "Serves DIR on 127.0.0.1 (HTTPS with --tls). --record appends one JSON line per\n"
     "telemetry upload, --requests one per request. --fault PATH:FAULT[,FAULT...] with\n"
     "FAULT one of cut=N, ignore-range, status=CODE, stall-before=MS, stall-at=N:MS,\n"
-    "chunked, throttle=BYTES_PER_S, once. --control accepts POST /_control/fault\n"
-    "(body: a fault spec) and POST /_control/clear.\n";
+    "chunked, throttle=BYTES_PER_S, close, no-length, once. --control accepts\n"
+    "POST /_control/fault (body: a fault spec) and POST /_control/clear.\n";
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
   Options options;

@@ -10,6 +10,7 @@
 #include "ui/toolkit/image_cache.h"
 #include "ui/toolkit/markup_text.h"
 #include "ui/toolkit/paint_manager_ui.h"
+#include "ui/toolkit/text_wrap.h"
 #include "utility/ustring.h"
 
 namespace DuiLib {
@@ -62,33 +63,22 @@ void paintPart(cairo_t* cr, cairo_surface_t* image, double sx, double sy, double
   cairo_surface_destroy(part);
 }
 
-// Character offsets to byte offsets of the text's UTF-8 form (one more than
-// the characters: the end).
-std::vector<int> byteOffsets(const std::wstring& text) {
-  std::vector<int> byteAt(text.size() + 1, 0);
-  for (size_t i = 0, bytes = 0; i < text.size(); ++i) {
-    byteAt[i] = static_cast<int>(bytes);
-    wchar_t c = text[i];
-    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    byteAt[i + 1] = static_cast<int>(bytes);
-  }
-  return byteAt;
-}
-
-// The layout of a parsed text without a width: its font, its markup spans.
-PangoLayout* layoutOf(cairo_t* cr, CPaintManagerUI* manager, const MarkupText& parsed, UiColor color, int font) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  const TFontInfo* info = manager ? manager->getFont(font) : nullptr;
-  static const TFontInfo fallback(L"", 12, false, false, false);
-  if (!info) info = &fallback;
-  pango_layout_set_font_description(layout, info->description());
-
+// Puts the text and its styled spans into the layout; returns the UTF-8
+// byte offset of every character (and of the end).
+std::vector<int> setStyledText(PangoLayout* layout, CPaintManagerUI* manager, const TFontInfo& info,
+                               const MarkupText& parsed, UiColor color) {
   std::string utf8 = utility::ustring::wideToUtf8(parsed.text);
   pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
 
-  const std::vector<int> byteAt = byteOffsets(parsed.text);
+  std::vector<int> byteAt(parsed.text.size() + 1, 0);
+  for (size_t i = 0, bytes = 0; i < parsed.text.size(); ++i) {
+    byteAt[i] = static_cast<int>(bytes);
+    wchar_t c = parsed.text[i];
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    byteAt[i + 1] = static_cast<int>(bytes);
+  }
   PangoAttrList* attrs = pango_attr_list_new();
-  if (info->underline()) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (info.underline()) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
   auto insert = [&](PangoAttribute* a, const MarkupSpan& s) {
     a->start_index = static_cast<guint>(byteAt[s.begin]);
     a->end_index = static_cast<guint>(byteAt[s.end]);
@@ -112,84 +102,27 @@ PangoLayout* layoutOf(cairo_t* cr, CPaintManagerUI* manager, const MarkupText& p
   }
   pango_layout_set_attributes(layout, attrs);
   pango_attr_list_unref(attrs);
-  return layout;
-}
-
-// Replaces the characters [from, to) by one line break, keeping the spans on
-// their characters.
-void replaceByBreak(MarkupText& parsed, size_t from, size_t to) {
-  parsed.text.replace(from, to - from, 1, L'\n');
-  auto moved = [&](size_t pos) {
-    if (pos <= from) return pos;
-    if (pos >= to) return pos - (to - from) + 1;
-    return from + 1;
-  };
-  for (MarkupSpan& s : parsed.spans) {
-    s.begin = moved(s.begin);
-    s.end = moved(s.end);
-  }
-}
-
-// Wraps a text at `width` as Windows' DrawText does: at the last break
-// opportunity before the first character that does not fit, where spaces
-// at the end of a line hang beyond the width instead of pushing the line's
-// last word onto the next one (Pango counts them). The breaks become line
-// breaks of the text, and the hanging spaces go.
-MarkupText wrapLikeDrawText(cairo_t* cr, CPaintManagerUI* manager, MarkupText parsed, int font, int width) {
-  PangoLayout* unwrapped = layoutOf(cr, manager, parsed, 0, font);
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(unwrapped, nullptr, &logical);
-  if (logical.width <= width) {
-    g_object_unref(unwrapped);
-    return parsed;
-  }
-  int attrCount = 0;
-  const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(unwrapped, &attrCount);
-  const std::vector<int> byteAt = byteOffsets(parsed.text);
-  const std::wstring& text = parsed.text;
-  // Left and right edge of a character within its line (pixels).
-  auto edges = [&](size_t i) {
-    PangoRectangle r;
-    pango_layout_index_to_pos(unwrapped, byteAt[i], &r);
-    const double a = r.x / double(PANGO_SCALE), b = (r.x + r.width) / double(PANGO_SCALE);
-    return std::make_pair(std::min(a, b), std::max(a, b));
-  };
-  auto isSpace = [](wchar_t c) { return c == L' ' || c == L'\t' || c == 0x3000; };
-
-  std::vector<std::pair<size_t, size_t>> cuts;  // [from, to): the hanging spaces a break replaces
-  size_t lineStart = 0;
-  size_t lastBreak = std::wstring::npos;
-  for (size_t i = 0; i < text.size() && static_cast<int>(i) < attrCount; ++i) {
-    if (text[i] == L'\n') {
-      lineStart = i + 1;
-      lastBreak = std::wstring::npos;
-      continue;
-    }
-    if (i > lineStart && attrs[i].is_line_break) lastBreak = i;
-    if (isSpace(text[i])) continue;
-    if (edges(i).second - edges(lineStart).first <= width) continue;
-    size_t cut = lastBreak != std::wstring::npos ? lastBreak : i;
-    if (cut <= lineStart) continue;  // one character wider than the line
-    size_t from = cut;
-    while (from > lineStart && isSpace(text[from - 1])) --from;
-    if (from == lineStart) from = cut;  // a line of spaces only keeps them
-    cuts.emplace_back(from, cut);
-    lineStart = cut;
-    lastBreak = std::wstring::npos;
-    i = cut - 1;  // the next line starts at the cut
-  }
-  g_object_unref(unwrapped);
-  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) replaceByBreak(parsed, it->first, it->second);
-  return parsed;
+  return byteAt;
 }
 
 // Builds the Pango layout of a text for a rectangle of `width` pixels.
 PangoLayout* makeLayout(cairo_t* cr, CPaintManagerUI* manager, const std::wstring& text, UiColor color, int font,
                         unsigned style, bool markup, int width) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  const TFontInfo* info = manager ? manager->getFont(font) : nullptr;
+  static const TFontInfo fallback(L"", 12, false, false, false);
+  if (!info) info = &fallback;
+  pango_layout_set_font_description(layout, info->description());
+
   MarkupText parsed = markup ? parseMarkup(text) : MarkupText{text, {}};
+  std::vector<int> byteAt = setStyledText(layout, manager, *info, parsed, color);
   const bool wrap = (style & DT_WORDBREAK) && !(style & DT_SINGLELINE);
-  if (wrap && width > 0) parsed = wrapLikeDrawText(cr, manager, std::move(parsed), font, width);
-  PangoLayout* layout = layoutOf(cr, manager, parsed, color, font);
+  if (wrap && width > 0) {
+    // The lines are cut here (spaces at a cut hang); Pango's own wrapping
+    // below then finds nothing left to wrap.
+    std::vector<LineCut> cuts = lineCutsForWidth(layout, byteAt, width);
+    if (!cuts.empty()) setStyledText(layout, manager, *info, applyLineCuts(parsed, cuts), color);
+  }
 
   const bool hasBreaks = parsed.text.find(L'\n') != std::wstring::npos;
   if ((style & DT_SINGLELINE) && !hasBreaks) pango_layout_set_single_paragraph_mode(layout, TRUE);
@@ -214,23 +147,6 @@ cairo_t* measuringContext() {
 }
 
 }  // namespace
-
-std::vector<std::wstring> CRenderEngine::wrappedLines(CPaintManagerUI* manager, const std::wstring& text, int font,
-                                                      unsigned style, bool markup, int maxWidth) {
-  std::vector<std::wstring> lines;
-  if (text.empty()) return lines;
-  if (maxWidth <= 0) style &= ~(DT_WORDBREAK | DT_END_ELLIPSIS);
-  PangoLayout* layout = makeLayout(measuringContext(), manager, text, 0, font, style, markup, maxWidth);
-  const char* utf8 = pango_layout_get_text(layout);
-  for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
-    const auto* line = static_cast<PangoLayoutLine*>(l->data);
-    std::wstring piece = utility::ustring::utf8ToWide(std::string(utf8 + line->start_index, line->length));
-    while (!piece.empty() && piece.back() == L'\n') piece.pop_back();
-    lines.push_back(piece);
-  }
-  g_object_unref(layout);
-  return lines;
-}
 
 void CRenderEngine::fillRect(cairo_t* cr, const RECT& rc, UiColor color, SIZE round) {
   if (!(color >> 24) || rectEmpty(rc)) return;

@@ -8,7 +8,6 @@
 #include <cairo.h>
 
 #include <string>
-#include <vector>
 
 #include "ui/toolkit/ui_types.h"
 
@@ -32,13 +31,8 @@ class CRenderEngine {
                        UiColor color, int font, unsigned style, bool markup);
 
   // The size the text takes. `maxWidth` > 0 wraps (DT_WORDBREAK) at it.
-  // Wrapping follows Windows' DrawText: spaces at the end of a line hang
-  // beyond the width instead of pushing the line's last word down.
   static SIZE measureText(CPaintManagerUI* manager, const std::wstring& text, int font, unsigned style,
                           bool markup, int maxWidth = 0);
-  // The lines the text is laid out in (markup removed).
-  static std::vector<std::wstring> wrappedLines(CPaintManagerUI* manager, const std::wstring& text, int font,
-                                                unsigned style, bool markup, int maxWidth = 0);
 };
 
 }  // namespace DuiLib
