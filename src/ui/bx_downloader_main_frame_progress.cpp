@@ -13,6 +13,7 @@
 #include "ui/download_progress_text.h"
 #include "ui/language_text.h"
 #include "ui/message_box.h"
+#include "ui/toolkit/image_cache.h"
 #include "utility/log.h"
 
 namespace {
@@ -105,10 +106,12 @@ void BXDownloaderMainFrame::onInstallFinished(bool success) {
       startGamePage(plan.gameItem.appName);
       break;
     case CompletionPlan::Action::FinishPage:
+      VLOG(L"the finish page");
       selectPage(kFinishPage);
       progressTimer_.kill();
       break;
     case CompletionPlan::Action::StayOnProgressPage:
+      VLOG(L"the installation did not start: the progress page stays");
       break;
   }
   if (plan.finished) finished_ = true;
@@ -165,6 +168,13 @@ void BXDownloaderMainFrame::onAppInfo(const std::wstring& background, const std:
   UI_THREAD_CHECK();
   VLOG(L"app info: background [%ls] icon [%ls] name [%ls]", background.c_str(), icon.c_str(), name.c_str());
   if (!background.empty()) {
+    // A picture that does not show (cut short, not a picture) would leave
+    // the window blank: the installer's own branding stays then.
+    DuiLib::ImageCache::instance().forget(background);
+    if (!DuiLib::ImageCache::instance().get(background)) {
+      VLOG(L"the background %ls cannot be shown; the branding stays", background.c_str());
+      return;
+    }
     setControlAttribute(L"backgroundImage", L"bkimage", background);
     showControl(L"maskLayerControl", true);
     showControl(L"iconControl", false);

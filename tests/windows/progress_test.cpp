@@ -224,6 +224,14 @@ TEST_F(ProgressTest, TheDownloadFailureBoxsTitleBarButtonEndsTheInstaller) {
   settle();  // the box's own close, still queued behind the quit
   EXPECT_EQ(frame.errorBox(), nullptr);
   EXPECT_EQ(loggedCount("_threadDownloadPlayer by ie"), downloads) << "no retry";
+  // The window manager's close (Alt+F4) does the same.
+  frame.onDownloadFailed();
+  ASSERT_NE(frame.errorBox(), nullptr);
+  hostOf(*frame.errorBox())->requestClose();
+  EXPECT_TRUE(runUntilQuit());
+  settle();
+  EXPECT_EQ(frame.errorBox(), nullptr);
+  EXPECT_EQ(loggedCount("_threadDownloadPlayer by ie"), downloads) << "no retry";
 }
 
 TEST_F(ProgressTest, TheBrandingShowsTheGamesBackgroundOrItsIconAndName) {
@@ -237,6 +245,14 @@ TEST_F(ProgressTest, TheBrandingShowsTheGamesBackgroundOrItsIconAndName) {
   EXPECT_EQ(frame.getControlText(L"nameLabel"), L"天空之城");
   EXPECT_FALSE(frame.findControl(L"maskLayerControl")->isVisible());
 
+  // A background that is no picture changes nothing (the window would be blank).
+  writeHostFile(sandbox_.appDataHost() + "/vuriviredori/bg.jpg", std::string(8000, 'j'));
+  frame.onAppInfo(L"C:\\Users\\tester\\AppData\\Roaming\\vuriviredori\\bg.jpg", L"", L"");
+  EXPECT_EQ(frame.findControl(L"backgroundImage")->getBkImage(), L"bg.png");
+  EXPECT_TRUE(frame.findControl(L"iconControl")->isVisible());
+
+  writeHostFile(sandbox_.appDataHost() + "/vuriviredori/bg.jpg",
+                gameconfig_tests::makePng(640, 400, gameconfig_tests::PngKind::Rgb8));
   frame.onAppInfo(L"C:\\Users\\tester\\AppData\\Roaming\\vuriviredori\\bg.jpg", L"", L"");
   EXPECT_EQ(frame.findControl(L"backgroundImage")->getBkImage(), L"C:\\Users\\tester\\AppData\\Roaming\\vuriviredori\\bg.jpg");
   EXPECT_TRUE(frame.findControl(L"maskLayerControl")->isVisible());
