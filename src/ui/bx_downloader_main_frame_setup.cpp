@@ -51,6 +51,9 @@ void BXDownloaderMainFrame::updateCustomPanel() {
 }
 
 void BXDownloaderMainFrame::adjustWindowHeight() {
+  // Only the layout with the custom panel's spacer has the two heights (the
+  // older one keeps its own size).
+  if (!findControl(L"spaceDefineControl")) return;
   const RECT rc = getWindowRect();
   const int height = customExpanded_ ? kExpandedHeight : kHeight;
   if (DuiLib::rectHeight(rc) == height) return;

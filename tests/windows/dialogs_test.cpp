@@ -135,7 +135,9 @@ TEST_F(Windows7x86Test, TheSwitchingWindowClosesAfterTwoSecondsWithAnAddressOrAf
 
 class CompositedScreenTest : public WindowsTest {
  protected:
-  CompositedScreenTest() { OffscreenWindowHost::setComposited(true); }
+  explicit CompositedScreenTest(std::string profileKeys = "") : WindowsTest(std::move(profileKeys)) {
+    OffscreenWindowHost::setComposited(true);
+  }
   ~CompositedScreenTest() override { OffscreenWindowHost::setComposited(false); }
 };
 
@@ -167,6 +169,51 @@ TEST_F(CompositedScreenTest, TheShadowFramesTheMainWindowAndFollowsIt) {
   click(frame, L"closebtn");
   EXPECT_TRUE(runUntilQuit());
   EXPECT_EQ(visibleWindowsOf(L"zkshadowwindow_install"), 0);
+}
+
+class Windows11Test : public CompositedScreenTest {
+ protected:
+  Windows11Test() : CompositedScreenTest(R"("windows": {"major": 10, "minor": 0, "build": 22631, "is64Bit": true})") {}
+};
+
+TEST_F(Windows11Test, NoShadowAndThePreparingLineSitsHigher) {
+  BXDownloaderMainFrame& frame = openMainFrame(false);
+  EXPECT_EQ(frame.shadowFrame(), nullptr);
+  frame.getManager().updateLayout(true);
+  // The page starts under the 40-pixel title bar.
+  EXPECT_EQ(frame.findControl(L"preReadyLabel")->getPos().top, 40 + 290);
+  EXPECT_EQ(DuiLib::rectHeight(frame.findControl(L"preReadyLabel")->getPos()), 42);
+}
+
+TEST_F(CompositedScreenTest, BeforeWindows11ThePreparingLineKeepsItsPlace) {
+  BXDownloaderMainFrame& frame = openMainFrame(false);
+  frame.getManager().updateLayout(true);
+  EXPECT_EQ(frame.findControl(L"preReadyLabel")->getPos().top, 40 + 296);
+}
+
+class WindowsXpTest : public WindowsTest {
+ protected:
+  WindowsXpTest() : WindowsTest(R"("windows": {"major": 5, "minor": 1, "build": 2600, "is64Bit": false})") {}
+};
+
+TEST_F(WindowsXpTest, TheOldWindowsNoticeStandsBeforeTheOlderLayoutAndItsButtonLeaves) {
+  BXDownloaderMainFrame& frame = openMainFrame(false);
+  EXPECT_EQ(DuiLib::rectWidth(frame.getWindowRect()), 656) << "mainframe_xp.xml";
+  EXPECT_EQ(DuiLib::rectHeight(frame.getWindowRect()), 428) << "at its own height";
+  msg::MessageBoxWindow* notice = messageBox();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->content(), L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装");
+  EXPECT_EQ(buttonTexts(*notice), std::vector<std::wstring>{L"确定"});
+  clickButton(*notice, L"确定");
+  EXPECT_TRUE(runUntilQuit());
+  EXPECT_EQ(reported("user_cancel"), (std::vector<ReportedEvent>{{"user_cancel", "win_xp"}}));
+}
+
+TEST_F(WindowsXpTest, ClosingTheOldWindowsNoticeOnlyClosesIt) {
+  openMainFrame(false);
+  click(*messageBox(), L"closebtn");
+  EXPECT_FALSE(runUntilQuit(300));
+  EXPECT_NE(mainFrame(), nullptr);
 }
 
 TEST_F(WindowsTest, WithoutACompositorThereIsNoShadow) {

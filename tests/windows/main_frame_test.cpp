@@ -56,6 +56,9 @@ TEST_F(MainFrameTest, OpensCentredWithTheProposedFolderAfterTheEnvironmentCheck)
   EXPECT_TRUE(hostOf(frame)->isActive()) << "the keyboard starts on the window";
   EXPECT_EQ(frame.getControlText(L"pathedit"), L"D:\\tallis\\Vireo9\\");
   EXPECT_EQ(frame.getControlText(L"titlename"), L"拓岚模拟器");
+  // One face in seven sizes, replacing the layout's.
+  EXPECT_EQ(frame.getManager().getDefaultFontInfo().size(), 12);
+  EXPECT_EQ(frame.getManager().getFont(6)->size(), 24);
   // Until the check answers only the preparing line shows.
   EXPECT_TRUE(visible(frame, L"preReadyLabel"));
   EXPECT_FALSE(visible(frame, L"installnowbtn"));
@@ -122,6 +125,7 @@ TEST_F(MainFrameTest, TheCustomPanelMakesTheWindow444HighAndBack400) {
   EXPECT_FALSE(visible(frame, L"userdefinitionLayout"));
   EXPECT_FALSE(frame.findControl(L"spaceDefineControl")->isOwnVisible());
   EXPECT_EQ(frame.getWindowRect().top, 340) << "the window grows downwards";
+  EXPECT_TRUE(log_.has("BXDownloaderMainFrame::OnSize", L"OnSize, w = 640, h = 444"));
   click(frame, L"backBtn");
   EXPECT_EQ(height(frame), 400);
   EXPECT_TRUE(frame.findControl(L"spaceDefineControl")->isOwnVisible());

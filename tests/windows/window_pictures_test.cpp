@@ -15,6 +15,7 @@ namespace {
 
 class WindowPicturesTest : public WindowsTest {
  protected:
+  explicit WindowPicturesTest(std::string profileKeys = "") : WindowsTest(std::move(profileKeys)) {}
   void keep(DuiLib::CWindowWnd& window, const std::string& name) {
     settle();
     keepPicture(window, name);
@@ -94,6 +95,18 @@ TEST_F(CompositedPicturesTest, TheShadow) {
   BXDownloaderMainFrame& frame = openMainFrame();
   ASSERT_NE(frame.shadowFrame(), nullptr);
   keep(*frame.shadowFrame(), "shadow");
+}
+
+class WindowsXpPicturesTest : public WindowPicturesTest {
+ protected:
+  WindowsXpPicturesTest()
+      : WindowPicturesTest(R"("windows": {"major": 5, "minor": 1, "build": 2600, "is64Bit": false})") {}
+};
+
+TEST_F(WindowsXpPicturesTest, TheOlderLayoutBehindItsNotice) {
+  BXDownloaderMainFrame& frame = openMainFrame(false);
+  keep(frame, "main-xp");
+  keep(*messageBox(), "message-old-windows");
 }
 
 }  // namespace
