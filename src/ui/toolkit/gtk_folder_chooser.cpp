@@ -38,17 +38,25 @@ void GtkFolderChooser::open(IWindowHost* owner, const std::wstring& title, const
   if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog_), start.c_str());
   g_signal_connect(dialog_, "response", G_CALLBACK(&GtkFolderChooser::onResponse), this);
   gtk_widget_show(dialog_);
-  // Fit the screen the dialog is on.
+  // The dialog picks a size of its own on showing, larger than small
+  // screens: fit it to the screen and centre it on its owner (without a
+  // window manager nobody else places it).
   GdkDisplay* display = gtk_widget_get_display(dialog_);
   GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(dialog_));
-  int width = kPreferredWidth, height = kPreferredHeight;
-  if (monitor) {
-    GdkRectangle area;
-    gdk_monitor_get_workarea(monitor, &area);
-    width = std::min(width, area.width * 9 / 10);
-    height = std::min(height, area.height * 9 / 10);
-  }
+  GdkRectangle area{0, 0, kPreferredWidth, kPreferredHeight};
+  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  const int width = std::min(kPreferredWidth, area.width * 9 / 10);
+  const int height = std::min(kPreferredHeight, area.height * 9 / 10);
   gtk_window_resize(GTK_WINDOW(dialog_), width, height);
+  int centreX = area.x + area.width / 2, centreY = area.y + area.height / 2;
+  if (ownerHost) {
+    const RECT rc = ownerHost->getRect();
+    centreX = (rc.left + rc.right) / 2;
+    centreY = (rc.top + rc.bottom) / 2;
+  }
+  const int x = std::clamp(centreX - width / 2, area.x, std::max(area.x, area.x + area.width - width));
+  const int y = std::clamp(centreY - height / 2, area.y, std::max(area.y, area.y + area.height - height));
+  gtk_window_move(GTK_WINDOW(dialog_), x, y);
 }
 
 void GtkFolderChooser::onResponse(GtkDialog* dialog, gint response, gpointer self) {
