@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/installation_stage.h"
+#include "support/driving/installation_stage.h"
 
 int main(int argc, char** argv) {
   int runs = 5;
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     auto installer = stage.startInstaller();
-    const int code = installer ? installer->wait(std::chrono::seconds(120)) : -1;
+    const int code = installer ? stage.finishInstallation(*installer, std::chrono::seconds(120)) : -1;
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool installed = code == 0 && stage.fullInstallerStarts() == 1;

@@ -1,14 +1,17 @@
 #include "app/bx_downloader_impl.h"
 
+#include <cstdint>
+
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
-#include "tasks/thread_check.h"
 #include "platform/event_loop.h"
 #include "report/event_reports.h"
 #include "report/event_vocabulary.h"
-#include "report/zk_reporter.h"
+#include "tasks/thread_check.h"
+#include "ui/bx_downloader_main_frame.h"
 #include "ui/language_text.h"
+#include "ui/message_box.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 #include "utility/usystem.h"
@@ -20,6 +23,13 @@ namespace {
 constexpr const char* kShowMainFrame = "BXDownloaderImpl::showMainFrame";
 constexpr const char* kOnHandleWindowIPC = "BXDownloaderImpl::onHandleWindowIPC";
 
+// WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, and on Windows before Vista
+// WS_SYSMENU | WS_THICKFRAME as well.
+constexpr UINT kMainStyle = 0x86000000u;
+constexpr UINT kMainStyleOldWindows = 0x860C0000u;
+// The program's icon.
+constexpr const wchar_t* kIconPicture = L"icon.png";
+
 const wchar_t* const kOldWindowsNotice =
     L"此软件版本与正在运行的windows版本不兼容\r\n请更新为windows 7以上版本后重新安装";
 const wchar_t* const k32BitNotice = L"当前模拟器不兼容 32 位操作系统，请下载兼容版本";
@@ -30,8 +40,6 @@ const wchar_t* const kInstallErrorContent =
 void quitLoop() { platform::postQuitMessage(0); }
 
 }  // namespace
-
-BXDownloaderImpl::~BXDownloaderImpl() = default;
 
 bool BXDownloaderImpl::entrance() {
   UI_THREAD_CHECK();
@@ -47,48 +55,79 @@ bool BXDownloaderImpl::entrance() {
   return true;
 }
 
+BXDownloaderMainFrame* BXDownloaderImpl::mainFrame() const {
+  return mainWindow_ ? dynamic_cast<BXDownloaderMainFrame*>(DuiLib::CWindowWnd::fromHandle(mainWindow_)) : nullptr;
+}
+
 void BXDownloaderImpl::showMainFrame() {
   UI_THREAD_CHECK();
   VLOG(L"player, create main window...");
-  if (!mainFrame_) mainFrame_ = createMainFrame(*BXDownloaderModel::getInstance());
-  if (!mainFrame_) return;
-  mainFrame_->show();
-  applyVersionGate();
+  if (!mainFrameCreated_ && !createMainFrame()) return;
+  BXDownloaderMainFrame* frame = mainFrame();
+  if (!frame) return;  // closed already; the installer is ending
+  frame->showWindow(true, true);
+  frame->moveShadow();
+  frame->bringToTop();
+  if (frame->isMinimized()) frame->restore();
+  frame->bringToTop();
+  applyVersionGate(*frame);
 }
 
-void BXDownloaderImpl::applyVersionGate() {
+// Created once: a window that was closed is not made again.
+bool BXDownloaderImpl::createMainFrame() {
+  mainFrameCreated_ = true;
+  auto* frame = new BXDownloaderMainFrame();
+  const UINT style = utility::usystem::isVistaOrLater() ? kMainStyle : kMainStyleOldWindows;
+  mainWindow_ = frame->create(0, L"", style, 0);
+  if (!mainWindow_) {
+    // Nothing could be shown: the installer ends instead of waiting unseen.
+    VLOG(L"the main window could not be created; the installer ends");
+    delete frame;
+    quitLoop();
+    return false;
+  }
+  frame->setIconFromPng(kIconPicture);
+  frame->centerWindow();
+  frame->createShadow();
+  return true;
+}
+
+void BXDownloaderImpl::applyVersionGate(BXDownloaderMainFrame& frame) {
   UI_THREAD_CHECK();
+  const HWND owner = frame.getHWND();
   if (!utility::usystem::isVistaOrLater()) {
-    MessageBoxSpec notice;
-    notice.title = L"提示";
-    notice.content = kOldWindowsNotice;
-    notice.buttons.push_back({L"确定", true, [this] { quitForOldWindows(); }});
-    mainFrame_->showMessageBox(std::move(notice));
+    msg::showMessageBox(owner, msg::kIconNotice, L"提示", kOldWindowsNotice,
+                        {{L"确定", [this] { quitForOldWindows(); }, true}});
     return;
   }
   if (utility::usystem::is64BitOS()) return;
   VLOG_AS(kShowMainFrame, L"32 system!!!");
   const Edition edition = ConfigImp::getInstance()->edition;
   if (edition != Edition::Vireo5x64 && edition != Edition::Vireo9) return;
-  MessageBoxSpec notice;
-  notice.title = L"提示";
-  notice.content = k32BitNotice;
-  notice.buttons.push_back({L"退出", false, [this] { quitFor32BitWindows(); }});
-  notice.buttons.push_back({L"立即下载", true, [this] { mainFrame_->showTo32PlayerFrame(); }});
-  notice.closeAction = quitLoop;
-  mainFrame_->showMessageBox(std::move(notice));
+  msg::showMessageBox(owner, msg::kIconNotice, L"提示", k32BitNotice,
+                      {{L"退出", [this] { quitFor32BitWindows(); }, false},
+                       {L"立即下载",
+                        [this] {
+                          if (BXDownloaderMainFrame* frame = mainFrame()) frame->showTo32PlayerFrame();
+                        },
+                        true}},
+                      quitLoop);
+}
+
+void BXDownloaderImpl::closeMainFrame() {
+  if (BXDownloaderMainFrame* frame = mainFrame()) frame->close(1);
 }
 
 void BXDownloaderImpl::quitForOldWindows() {
   UI_THREAD_CHECK();
   report::reportCancel(report::reason::kWinXp, report::Flush::Yes);
-  if (mainFrame_) mainFrame_->close(1);
+  closeMainFrame();
 }
 
 void BXDownloaderImpl::quitFor32BitWindows() {
   UI_THREAD_CHECK();
   report::reportCancel(report::reason::kWin32, report::Flush::Yes);
-  if (mainFrame_) mainFrame_->close(1);
+  closeMainFrame();
 }
 
 int BXDownloaderImpl::onHandleWindowIPC(unsigned int message, WPARAM wParam, LPARAM lParam) {
@@ -119,16 +158,16 @@ void BXDownloaderImpl::onInstallError(int code) {
   VLOG_AS(kOnHandleWindowIPC, L"install error %d", code);
   VLOG_AS(kOnHandleWindowIPC, L"player install error! %d", code);
   report::reportInstallError(static_cast<WPARAM>(static_cast<std::uint32_t>(code)));
-  if (!mainFrame_) return;
-  MessageBoxSpec box;
-  box.title = getLanguageText("error");
-  box.content = kInstallErrorContent;
-  box.buttons.push_back({getLanguageText("cancel"), false, [this] { mainFrame_->close(1); }});
-  box.buttons.push_back({getLanguageText("view_help"), true, [this] {
-                           utility::usystem::openUrl(getLanguageText("link_install_error_help"));
-                           mainFrame_->close(1);
-                         }});
-  box.closeAction = quitLoop;
-  mainFrame_->showMessageBox(std::move(box));
-  mainFrame_->markInstallError();
+  BXDownloaderMainFrame* frame = mainFrame();
+  if (!frame) return;
+  msg::showMessageBox(frame->getHWND(), msg::kIconNotice, getLanguageText("error"), kInstallErrorContent,
+                      {{getLanguageText("cancel"), [this] { closeMainFrame(); }, false},
+                       {getLanguageText("view_help"),
+                        [this] {
+                          utility::usystem::openUrl(getLanguageText("link_install_error_help"));
+                          closeMainFrame();
+                        },
+                        true}},
+                      quitLoop);
+  frame->markInstallError();
 }

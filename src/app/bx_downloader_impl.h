@@ -5,15 +5,15 @@
 // UI thread for the whole message loop.
 #pragma once
 
-#include <memory>
-
-#include "app/main_frame.h"
+#include "platform/win_constants.h"
 #include "utility/window_ipc.h"
+
+class BXDownloaderMainFrame;
 
 class BXDownloaderImpl : public utility::IWindowIPCHandle {
  public:
   BXDownloaderImpl() = default;
-  ~BXDownloaderImpl();
+  ~BXDownloaderImpl() = default;
   BXDownloaderImpl(const BXDownloaderImpl&) = delete;
   BXDownloaderImpl& operator=(const BXDownloaderImpl&) = delete;
 
@@ -29,10 +29,16 @@ class BXDownloaderImpl : public utility::IWindowIPCHandle {
   void quitForOldWindows();
   void quitFor32BitWindows();
 
- private:
-  void applyVersionGate();
-  void onInstallError(int code);
+  // The main window while it exists (it deletes itself when destroyed).
+  BXDownloaderMainFrame* mainFrame() const;
 
-  std::unique_ptr<MainFrame> mainFrame_;
+ private:
+  bool createMainFrame();
+  void applyVersionGate(BXDownloaderMainFrame& frame);
+  void onInstallError(int code);
+  void closeMainFrame();
+
+  HWND mainWindow_ = 0;
+  bool mainFrameCreated_ = false;
   utility::WindowIPC ipc_;
 };

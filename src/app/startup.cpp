@@ -11,13 +11,19 @@
 #include "platform/event_loop.h"
 #include "platform/timeouts.h"
 #include "report/zk_reporter.h"
+#include "ui/bx_image_control.h"
 #include "ui/duilib_init.h"
 #include "ui/image/icon_file.h"
+#include "ui/toolkit/control_factory.h"
+#include "ui/toolkit/gtk_ui_startup.h"
 #include "ui/toolkit/resources.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 
 namespace {
+
+// The exit code of a run that cannot show its window.
+constexpr int kNoDisplayExitCode = 3;
 
 // Roaming application data + "\downloader\downloader.log"; the folder is
 // created when missing (a failure leaves the log empty, start-up goes on).
@@ -28,11 +34,14 @@ std::wstring prepareLogFile() {
 }
 
 // Stops the reporter (it uploads what is still queued) and the model, with
-// their time limits, and deletes the model.
+// their time limits, and deletes the model (the main window's end may have
+// done so already).
 void teardown() {
   ZKReporter::getInstance()->stop();
-  BXDownloaderModel::getInstance()->uninit();
-  BXDownloaderModel::deleteInstance();
+  if (BXDownloaderModel* model = BXDownloaderModel::peekInstance()) {
+    model->uninit();
+    BXDownloaderModel::deleteInstance();
+  }
 }
 
 // The controller lives here for the whole message loop.
@@ -48,9 +57,17 @@ int wWinMain(const wchar_t* commandLine) {
   ZKCurlDownloader::globalInit();
   std::wstring logFile = prepareLogFile();
   common::setLogHandler(common::writeLogLine);
-  UiDispatcher::create();
   common::initLog(logFile);
   VLOG(L"\r\n\r\n start run");
+  // The GTK loop must be the UI loop before anything uses one (the
+  // dispatcher's message window is the first). A run that cannot show its
+  // window says so (standard error and the log) and fails.
+  if (!DuiLib::startGtkUi()) {
+    VLOG(L"no display: the installer's window cannot be shown");
+    common::flushLog();
+    return kNoDisplayExitCode;
+  }
+  UiDispatcher::create();
 
   BXDownloaderModel* model = BXDownloaderModel::getInstance();
   model->writeIconFromPng = image::writeIconFromPngFile;
@@ -64,6 +81,7 @@ int wWinMain(const wchar_t* commandLine) {
 
   duilibInit2();
   VLOG(L"duilibInit2 end");
+  DuiLib::CControlFactory::registerFactory(createInstallerControl);
 
   runController();
 

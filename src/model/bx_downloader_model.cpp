@@ -38,6 +38,8 @@ BXDownloaderModel* BXDownloaderModel::getInstance() {
   return instance;
 }
 
+BXDownloaderModel* BXDownloaderModel::peekInstance() { return instance; }
+
 void BXDownloaderModel::deleteInstance() {
   if (!instance) return;
   if (instance->threadLetGo_) {

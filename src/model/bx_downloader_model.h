@@ -57,6 +57,8 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   // alive (never freed) because that thread may still use it.
   static BXDownloaderModel* getInstance();
   static void deleteInstance();
+  // The instance when there is one (never creates it).
+  static BXDownloaderModel* peekInstance();
 
   // --- start-up and teardown (UI thread) -----------------------------------
   // `commandLine` is the text after the program name (null reads none).

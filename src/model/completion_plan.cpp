@@ -44,6 +44,13 @@ CompletionPlan planInstallFinished(const CompletionFacts& facts) {
     return plan;
   }
   plan.fillProgressBar = facts.success;
+  // A full installer that could not even start left no emulator to start or
+  // to give a game to: the progress page stays.
+  if (!facts.success) {
+    plan.action = Action::StayOnProgressPage;
+    plan.finished = true;
+    return plan;
+  }
 
   if (!facts.launchGameId.empty()) {
     plan.action = Action::RunGameWithShortcut;
@@ -67,7 +74,7 @@ CompletionPlan planInstallFinished(const CompletionFacts& facts) {
     plan.hideAndQuit = true;
     return plan;
   }
-  plan.action = facts.success ? Action::FinishPage : Action::StayOnProgressPage;
+  plan.action = Action::FinishPage;
   plan.finished = true;
   return plan;
 }

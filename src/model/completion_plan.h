@@ -1,8 +1,9 @@
 // The main window's decision when the installation has ended, kept apart
 // from the window: whether to start the emulator (and with which argument
 // text), to launch for the launch parameters, to open the game page and
-// deliver a game, or to stay on the finish page. The window (or the headless
-// frame) only carries out the plan.
+// deliver a game, or to stay on the finish page. Only an installation whose
+// full installer started goes on to the emulator or a game; one that could
+// not start stays on the progress page. The window only carries out the plan.
 //
 //   CompletionPlan plan = planInstallFinished(installError, success, *model);
 //   if (plan.ignore) return;
@@ -36,8 +37,8 @@ struct CompletionPlan {
     // Nothing to deliver, installed: the finish page, whose button starts
     // the emulator.
     FinishPage,
-    // Nothing to deliver, the installation failed: the window stays on the
-    // progress page.
+    // The full installer could not start: the window stays on the progress
+    // page.
     StayOnProgressPage,
   };
 

@@ -2,7 +2,8 @@
 // stand-in back end over HTTPS (the test CA trusted through the profile)
 // serving the download-resolution document, the signed full installer, the
 // game configuration and its pictures, and the real installer binary run
-// under a file name that carries the launch parameters.
+// under a file name that carries the launch parameters, on an Xvfb of its
+// own, its window driven with the mouse as a person would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "platform/processes.h"
 #include "standins/standin_fixture.h"
 #include "support/backend_process.h"
+#include "support/driving/installer_driver.h"
 #include "support/installer_process.h"
 #include "support/sandbox.h"
 
@@ -42,7 +44,7 @@ struct Upload {
   std::vector<std::string> reasons;  // "failure_reason" per event, "" when none
 };
 
-class HeadlessRunTest : public ::testing::Test {
+class WholeInstallationTest : public ::testing::Test {
  protected:
   // `profileKeys` adds top-level profile keys, `timeouts` named time-outs.
   void prepare(const std::string& profileKeys = "", const std::string& timeouts = "") {
@@ -77,7 +79,9 @@ class HeadlessRunTest : public ::testing::Test {
     writeHostFile(served_ + "/zud/properties/" + kOpenid + ".json", gameConfiguration());
     icon_ = gameconfig_tests::makePng(64, 64, gameconfig_tests::PngKind::Rgba8);
     writeHostFile(served_ + "/pictures/icon.png", icon_);
-    for (const char* picture : {"bg.jpg", "launch_1920.jpg", "launch_1080.jpg", "wallpaper.jpg"}) {
+    // The window's background (decoded by content, whatever its name says).
+    writeHostFile(served_ + "/pictures/bg.jpg", gameconfig_tests::makePng(640, 400, gameconfig_tests::PngKind::Rgb8));
+    for (const char* picture : {"launch_1920.jpg", "launch_1080.jpg", "wallpaper.jpg"}) {
       writeHostFile(served_ + "/pictures/" + picture, std::string(8000, 'j') + picture);
     }
   }
@@ -95,11 +99,27 @@ class HeadlessRunTest : public ::testing::Test {
            "\"blockAds\": 0, \"cleanmodel\": 1}}";
   }
 
-  // Runs the installer to its end; its exit code.
-  int runInstaller(std::vector<std::string> environment = {}) {
+  // Starts the installer and waits until its window is ready.
+  bool startInstaller(std::vector<std::string> environment = {}) {
     installer_ = std::make_unique<InstallerProcess>(sandbox_, kInstallerFile, std::move(environment));
-    if (!installer_->start()) return -1;
-    return installer_->wait(std::chrono::seconds(90));
+    if (!installer_->start()) return false;
+    driver_ = std::make_unique<InstallerDriver>(*installer_);
+    return driver_->mainWindow().has_value();
+  }
+
+  // Runs a whole installation through the window as a person who wants the
+  // emulator does: the install button, then whatever the window asks. The
+  // exit code.
+  int runInstaller(std::vector<std::string> environment = {}) {
+    if (!startInstaller(std::move(environment)) || !driver_->pressInstall()) return -1;
+    return driver_->finishInstallation(std::chrono::seconds(90));
+  }
+
+  // Keeps a picture of the installer's main window under the build folder.
+  void keepScreenshot(const std::string& name) {
+    if (auto window = driver_->mainWindow()) {
+      driver_->screenshot(*window, screenshotFolder("e2e") + "/" + name + ".png");
+    }
   }
 
   std::vector<std::string> messages(const std::string& function) const {
@@ -169,6 +189,7 @@ class HeadlessRunTest : public ::testing::Test {
   std::string icon_;
   std::unique_ptr<BackendProcess> backend_;
   std::unique_ptr<InstallerProcess> installer_;
+  std::unique_ptr<InstallerDriver> driver_;
   std::unique_ptr<ProfileScope> profile_;
 };
 

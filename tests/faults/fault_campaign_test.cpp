@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/installation_stage.h"
+#include "support/driving/installation_stage.h"
 
 namespace faults_tests {
 namespace {
@@ -273,7 +273,7 @@ RunResult runOnce(const FaultKind& kind, InstallationStage& stage) {
     result.needless = true;
     return result;
   }
-  const int code = installer->wait(kRunBound);
+  const int code = stage.finishInstallation(*installer, kRunBound);
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   result.hung = code == -2;
   const std::size_t starts = stage.fullInstallerStarts();
@@ -460,7 +460,7 @@ TEST_F(KilledDownloadTest, TheNextRunResumesFromTheBytesOnDisk) {
     const std::size_t before = requestsOf(stage.backend()).size();
     auto second = stage.startInstaller();
     ASSERT_TRUE(second);
-    ASSERT_EQ(second->wait(kRunBound), 0);
+    ASSERT_EQ(stage.finishInstallation(*second, kRunBound), 0);
     EXPECT_EQ(stage.fullInstallerStarts(), 1u);
     EXPECT_TRUE(readHostFile(stage.targetHost()) == genuine());
     EXPECT_FALSE(fs::exists(partial));
@@ -491,7 +491,7 @@ TEST_F(KilledDownloadTest, AKilledLibcurlDownloadLeavesNothingUnderTheFinalName)
   ASSERT_TRUE(stage.backend().clearFaults());
   auto second = stage.startInstaller();
   ASSERT_TRUE(second);
-  ASSERT_EQ(second->wait(kRunBound), 0);
+  ASSERT_EQ(stage.finishInstallation(*second, kRunBound), 0);
   EXPECT_EQ(stage.fullInstallerStarts(), 1u);
   EXPECT_TRUE(readHostFile(stage.targetHost()) == genuine());
 }

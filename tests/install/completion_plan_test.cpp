@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                  L";S.appname=天空之城;S.appicon=;S.appsize=96",
                  true, false},
         PlanCase{"an item with a game id",
-                 {false, false, L"", L"", {kIdItem}}, false, Action::RunPlayer,
+                 {false, true, L"", L"", {kIdItem}}, false, Action::RunPlayer,
                  L"apk=|show=true|package=com.tallis.game|downloadgameid=1024", true, false},
         PlanCase{"an item with an address opens the game page",
                  {false, true, L"", L"", {kUrlItem}}, false, Action::GamePage, L"", false, false},
@@ -107,7 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {false, true, L"", L"", {}}, false, Action::FinishPage, L"", false, true},
         PlanCase{"nothing to deliver after a failure: the progress page stays",
                  {false, false, L"", L"", {}}, false, Action::StayOnProgressPage, L"", false,
-                 true}),
+                 true},
+        // Nothing was installed: neither the emulator nor a game is started.
+        PlanCase{"a failure with a launch game id stays on the progress page",
+                 {false, false, L"77", L"com.tallis.game", {kIdItem}}, false,
+                 Action::StayOnProgressPage, L"", false, true},
+        PlanCase{"a failure with an item stays on the progress page",
+                 {false, false, L"", L"", {kStoreItem}}, false, Action::StayOnProgressPage, L"",
+                 false, true},
+        PlanCase{"a failure with a launch package stays on the progress page",
+                 {false, false, L"", L"com.tallis.game", {}}, false, Action::StayOnProgressPage,
+                 L"", false, true}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return testNameOf(info.param.name); });
 
 TEST(CompletionPlan, TheGamePageCarriesTheItemToDeliver) {

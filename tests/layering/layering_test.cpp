@@ -148,23 +148,34 @@ TEST(Layering, OnlyThePlatformLayerIncludesOperatingSystemHeaders) {
   }
 }
 
-// vireo_library(NAME FOLDER DEPENDENCIES...) calls of src/CMakeLists.txt.
+// vireo_library(NAME FOLDER DEPENDENCIES...) and vireo_gtk_library calls of
+// src/CMakeLists.txt. A folder's files whose name holds "gtk" form its GTK
+// library, the others its plain one.
 struct Library {
   std::string name;
   std::string folder;
+  bool gtk = false;
   std::set<std::string> projectLinks;  // vireo_* dependencies
 };
+
+bool isGtkFile(const std::string& path) {
+  return fs::path(path).filename().string().find("gtk") != std::string::npos;
+}
+
+// The key of a library: its folder, and whether it holds the GTK files.
+std::string libraryKey(const std::string& folder, bool gtk) { return folder + (gtk ? "#gtk" : ""); }
 
 std::vector<Library> librariesOfCMake() {
   std::ifstream in(kSource / "CMakeLists.txt");
   std::stringstream text;
   text << in.rdbuf();
   const std::string all = text.str();
-  static const std::regex call(R"(vireo_library\s*\(([^)]*)\))");
+  static const std::regex call(R"(vireo_(gtk_)?library\s*\(([^)]*)\))");
   std::vector<Library> out;
   for (std::sregex_iterator it(all.begin(), all.end(), call), end; it != end; ++it) {
-    std::istringstream words((*it)[1].str());
+    std::istringstream words((*it)[2].str());
     Library library;
+    library.gtk = (*it)[1].matched;
     words >> library.name >> library.folder;
     for (std::string word; words >> word;) {
       if (word.rfind("vireo_", 0) == 0) library.projectLinks.insert(word);
@@ -177,27 +188,29 @@ std::vector<Library> librariesOfCMake() {
 TEST(Layering, EachLibraryLinksExactlyTheLibrariesItsFilesIncludeFrom) {
   const std::vector<Library> libraries = librariesOfCMake();
   ASSERT_FALSE(libraries.empty()) << "no vireo_library call found in src/CMakeLists.txt";
-  std::map<std::string, std::string> libraryOfFolder;
-  for (const Library& l : libraries) libraryOfFolder[l.folder] = l.name;
+  std::map<std::string, std::string> libraryOfKey;
+  for (const Library& l : libraries) libraryOfKey[libraryKey(l.folder, l.gtk)] = l.name;
 
   std::map<std::string, std::map<std::string, std::string>> used;  // library -> used -> example
   for (const Include& i : includesOfSources()) {
     const Layer* from = layerOf(i.file);
     const Layer* to = i.angled ? nullptr : layerOf(i.header);
-    if (!from || !to || from == to) continue;
-    if (!libraryOfFolder.count(from->folder) || !libraryOfFolder.count(to->folder)) continue;
-    used[libraryOfFolder[from->folder]].emplace(libraryOfFolder[to->folder], where(i));
+    if (!from || !to) continue;
+    const std::string fromKey = libraryKey(from->folder, isGtkFile(i.file));
+    const std::string toKey = libraryKey(to->folder, isGtkFile(i.header));
+    if (fromKey == toKey || !libraryOfKey.count(fromKey) || !libraryOfKey.count(toKey)) continue;
+    used[libraryOfKey[fromKey]].emplace(libraryOfKey[toKey], where(i));
   }
   for (const Library& l : libraries) {
     for (const auto& [library, example] : used[l.name]) {
       EXPECT_TRUE(l.projectLinks.count(library))
           << l.name << " (src/" << l.folder << ") uses " << library << " (" << example
-          << ") but does not link it: list it in its vireo_library call in src/CMakeLists.txt";
+          << ") but does not link it: list it in its call in src/CMakeLists.txt";
     }
     for (const std::string& link : l.projectLinks) {
       EXPECT_TRUE(used[l.name].count(link))
           << l.name << " (src/" << l.folder << ") links " << link
-          << " but none of its files includes from it: drop it from its vireo_library call";
+          << " but none of its files includes from it: drop it from its call in src/CMakeLists.txt";
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "support/installer_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -56,6 +57,14 @@ std::vector<std::string> messagesOf(const std::vector<LogLine>& lines, const std
 InstallerProcess::InstallerProcess(const Sandbox& box, const std::string& relativePath,
                                    std::vector<std::string> environment)
     : box_(box), relative_(relativePath), environment_(std::move(environment)) {
+  bool displayNamed = false;
+  for (const auto& entry : environment_) displayNamed = displayNamed || entry.rfind("DISPLAY=", 0) == 0;
+  if (!displayNamed) {
+    xvfb_ = std::make_unique<XvfbServer>();
+    EXPECT_TRUE(xvfb_->started()) << "the installer's Xvfb did not start";
+  }
+  static int copies = 0;
+  stderrPath_ = box_.folder() + "/installer-stderr-" + std::to_string(getpid()) + "-" + std::to_string(++copies) + ".txt";
   host_ = box_.driveRoot('C') + "/" + relative_;
   fs::create_directories(fs::path(host_).parent_path());
   std::string built = std::string(VIREO_BIN_DIR) + "/vireo-installer";
@@ -95,12 +104,19 @@ bool InstallerProcess::start(const std::wstring& arguments) {
   for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
+  std::vector<std::string> display = displayEnvironment();
+  env.insert(env.end(), display.begin(), display.end());
   env.insert(env.end(), environment_.begin(), environment_.end());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  return posix_spawn(&pid_, host_.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, stderrPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  const bool started = posix_spawn(&pid_, host_.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
 }
 
 int InstallerProcess::wait(std::chrono::milliseconds limit) {
@@ -124,8 +140,33 @@ int InstallerProcess::wait(std::chrono::milliseconds limit) {
   return exitCode_;
 }
 
+std::optional<int> InstallerProcess::exitCodeIfEnded() {
+  if (pid_ <= 0) return -1;
+  if (exitCode_ != -1) return exitCode_;
+  int status = 0;
+  struct rusage usage = {};
+  if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return std::nullopt;
+  cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+  return exitCode_;
+}
+
 void InstallerProcess::terminate() {
   if (pid_ > 0 && exitCode_ == -1) kill(pid_, SIGTERM);
+}
+
+std::string InstallerProcess::standardError() const {
+  return hostFileExists(stderrPath_) ? readHostFile(stderrPath_) : std::string();
+}
+
+std::vector<std::string> InstallerProcess::displayEnvironment() const {
+  if (xvfb_) return xvfb_->environment();
+  std::vector<std::string> named;
+  for (const auto& entry : environment_) {
+    if (entry.rfind("DISPLAY=", 0) == 0) named.push_back(entry);
+  }
+  return named;
 }
 
 void InstallerProcess::killNow() {

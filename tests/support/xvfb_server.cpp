@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
+
+#include <png.h>
 
 #include "ipc/child_process.h"
 
@@ -97,6 +101,50 @@ std::uint32_t XvfbServer::pixel(int x, int y) const {
   const std::uint32_t value = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24)
                                              : (std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
   return value & 0xFFFFFF;
+}
+
+bool XvfbServer::screenshot(const std::string& path, int x, int y, int w, int h) const {
+  std::ifstream in(folder_ + "/Xvfb_screen0", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 100) return false;
+  const std::uint32_t headerSize = bigEndian32(bytes, 0);
+  const int width = static_cast<int>(bigEndian32(bytes, 16)), height = static_cast<int>(bigEndian32(bytes, 20));
+  const std::uint32_t byteOrder = bigEndian32(bytes, 28), bitsPerPixel = bigEndian32(bytes, 44);
+  const std::uint32_t bytesPerLine = bigEndian32(bytes, 48), colours = bigEndian32(bytes, 76);
+  if (bitsPerPixel != 32) return false;
+  if (w <= 0 || h <= 0) {
+    x = y = 0;
+    w = width;
+    h = height;
+  }
+  x = std::max(0, x);
+  y = std::max(0, y);
+  w = std::min(w, width - x);
+  h = std::min(h, height - y);
+  if (w <= 0 || h <= 0) return false;
+  const std::size_t pixels = headerSize + std::size_t{colours} * 12;
+  std::vector<unsigned char> rgb(std::size_t(w) * h * 3);
+  for (int row = 0; row < h; ++row) {
+    for (int column = 0; column < w; ++column) {
+      const std::size_t at = pixels + std::size_t(y + row) * bytesPerLine + std::size_t(x + column) * 4;
+      if (at + 4 > bytes.size()) return false;
+      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+      const std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24)
+                                             : (std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+      unsigned char* out = &rgb[(std::size_t(row) * w + column) * 3];
+      out[0] = (v >> 16) & 0xFF;
+      out[1] = (v >> 8) & 0xFF;
+      out[2] = v & 0xFF;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
 std::string outputOf(std::vector<std::string> argv, const std::vector<std::string>& environment) {

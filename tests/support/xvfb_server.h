@@ -25,6 +25,9 @@ class XvfbServer {
 
   // 0x00RRGGBB of a screen pixel, from the frame buffer file.
   std::uint32_t pixel(int x, int y) const;
+  // Writes the screen (or the part of it from x, y of width w and height h;
+  // 0 for the whole) to a PNG file, creating its folder. False on failure.
+  bool screenshot(const std::string& path, int x = 0, int y = 0, int w = 0, int h = 0) const;
 
  private:
   int pid_ = -1;

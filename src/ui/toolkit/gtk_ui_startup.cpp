@@ -8,6 +8,7 @@
 
 #include "platform/event_loop.h"
 #include "platform/event_loop_gtk.h"
+#include "ui/toolkit/gtk_folder_chooser.h"
 #include "ui/toolkit/gtk_window_host.h"
 #include "utility/log.h"
 #include "utility/ustring.h"
@@ -47,6 +48,7 @@ bool startGtkUi() {
     return false;
   }
   setWindowHostFactory([] { return std::make_unique<GtkWindowHost>(); });
+  setFolderChooserFactory([] { return std::make_unique<GtkFolderChooser>(); });
   warmFontsMeanwhile();
   return true;
 }

@@ -1,7 +1,8 @@
 // Makes the process able to show real windows: opens the display
-// (platform::initGtkDisplay), installs the GTK loop as the process's UI loop
-// and the GTK host for every toolkit window created afterwards. Main thread,
-// once, before anything uses the UI loop.
+// (platform::initGtkDisplay), installs the GTK loop as the process's UI loop,
+// and the GTK host and GTK's folder chooser for every toolkit window and
+// chooser created afterwards. Main thread, once, before anything uses the UI
+// loop.
 #pragma once
 
 namespace DuiLib {

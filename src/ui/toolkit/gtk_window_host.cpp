@@ -184,6 +184,11 @@ void GtkWindowHost::onMap(GtkWidget* widget, gpointer) {
 
 bool GtkWindowHost::isVisible() const { return window_ && gtk_widget_get_visible(window_); }
 
+bool GtkWindowHost::isMinimized() const {
+  GdkWindow* gdk = window_ ? gtk_widget_get_window(window_) : nullptr;
+  return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
 void GtkWindowHost::activate() {
   if (!window_) return;
   guint32 time = gtk_get_current_event_time();
@@ -454,7 +459,9 @@ gboolean GtkWindowHost::onKey(GtkWidget* widget, GdkEventKey* event, gpointer se
   auto* host = static_cast<GtkWindowHost*>(self);
   // Keys for an edit box stay with it.
   if (!host->events_ || GTK_IS_ENTRY(gtk_window_get_focus(GTK_WINDOW(widget)))) return FALSE;
-  host->events_->onHostKey(gdk_keyval_to_unicode(event->keyval) ? gdk_keyval_to_unicode(event->keyval) : event->keyval);
+  // The keypad's Enter is Enter (it has no character of its own).
+  const guint keyval = event->keyval == GDK_KEY_KP_Enter ? GDK_KEY_Return : event->keyval;
+  host->events_->onHostKey(gdk_keyval_to_unicode(keyval) ? gdk_keyval_to_unicode(keyval) : keyval);
   return FALSE;
 }
 

@@ -36,6 +36,7 @@ class GtkWindowHost : public IWindowHost {
   void destroy() override;
   void show(int command) override;
   bool isVisible() const override;
+  bool isMinimized() const override;
   void activate() override;
   RECT getRect() const override { return rect_; }
   void setRect(const RECT& rc) override;

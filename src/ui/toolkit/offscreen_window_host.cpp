@@ -13,6 +13,11 @@ std::vector<OffscreenWindowHost*>& hosts() {
   return list;
 }
 
+bool& screenComposited() {
+  static bool composited = false;
+  return composited;
+}
+
 SIZE& screenSize() {
   static SIZE size{1920, 1080};
   return size;
@@ -54,6 +59,10 @@ OffscreenWindowHost* OffscreenWindowHost::find(const std::wstring& className) {
 }
 
 void OffscreenWindowHost::setScreenSize(SIZE size) { screenSize() = size; }
+
+void OffscreenWindowHost::setComposited(bool composited) { screenComposited() = composited; }
+
+bool OffscreenWindowHost::isComposited() const { return screenComposited(); }
 
 bool OffscreenWindowHost::create(const WindowHostParams& params, IWindowHostEvents* events) {
   params_ = params;

@@ -4,7 +4,8 @@
 // one focuses it (as a real entry takes the click), typed text goes to the
 // focused one. Hosts are stacked bottom to top in creation order; showing
 // raises a window, placeBelow moves one. The screen is 1920 x 1080 unless
-// setScreenSize says otherwise. UI thread only.
+// setScreenSize says otherwise; the screen has no compositor unless
+// setComposited says otherwise. UI thread only.
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@ class OffscreenWindowHost : public IWindowHost {
   void destroy() override;
   void show(int command) override;
   bool isVisible() const override { return visible_; }
+  bool isMinimized() const override { return minimized_; }
   void activate() override;
   RECT getRect() const override { return rect_; }
   void setRect(const RECT& rc) override;
@@ -40,7 +42,7 @@ class OffscreenWindowHost : public IWindowHost {
   void setCursor(CursorKind cursor) override { cursor_ = cursor; }
   void beginCaptionDrag() override { ++captionDrags_; }
   void beginResizeDrag(ResizeEdge edge) override { lastResize_ = edge; }
-  bool isComposited() const override { return false; }
+  bool isComposited() const override;
   std::unique_ptr<INativeEdit> createNativeEdit(INativeEditEvents* events) override;
 
   // ---- what tests look at ----
@@ -49,6 +51,8 @@ class OffscreenWindowHost : public IWindowHost {
   // The topmost visible host whose class name is `className`, or null.
   static OffscreenWindowHost* find(const std::wstring& className);
   static void setScreenSize(SIZE size);
+  // Whether the screen has a compositor (translucent windows show as such).
+  static void setComposited(bool composited);
 
   const WindowHostParams& params() const { return params_; }
   const std::wstring& title() const { return params_.title; }
@@ -56,7 +60,6 @@ class OffscreenWindowHost : public IWindowHost {
   CursorKind cursor() const { return cursor_; }
   int captionDrags() const { return captionDrags_; }
   ResizeEdge lastResizeDrag() const { return lastResize_; }
-  bool isMinimized() const { return minimized_; }
   bool isMaximized() const { return maximized_; }
   bool isActive() const { return active_; }
   int invalidations() const { return invalidations_; }

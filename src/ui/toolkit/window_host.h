@@ -99,6 +99,8 @@ class IWindowHost {
   // SW_SHOWMAXIMIZED, SW_RESTORE.
   virtual void show(int command) = 0;
   virtual bool isVisible() const = 0;
+  // Shown as an icon only (minimised).
+  virtual bool isMinimized() const = 0;
   virtual void activate() = 0;
 
   // Screen rectangle of the window (undecorated: the client area).

@@ -38,6 +38,14 @@ CWindowWnd* CWindowWnd::fromHandle(HWND hwnd) {
   return it == windows().end() ? nullptr : it->second;
 }
 
+CWindowWnd* CWindowWnd::fromHost(const IWindowHost* host) {
+  if (!host) return nullptr;
+  for (auto& [hwnd, window] : windows()) {
+    if (window->host_.get() == host) return window;
+  }
+  return nullptr;
+}
+
 HWND CWindowWnd::create(HWND parent, const std::wstring& name, UINT style, UINT exStyle, int x, int y, int cx,
                         int cy) {
   if (!checkUiThread("CWindowWnd::create") || hwnd_) return 0;
@@ -86,6 +94,8 @@ void CWindowWnd::showWindow(int command) {
 }
 
 bool CWindowWnd::isWindowVisible() const { return host_ && host_->isVisible(); }
+
+bool CWindowWnd::isMinimized() const { return host_ && host_->isMinimized(); }
 
 void CWindowWnd::close(UINT result) {
   if (hwnd_) postMessage(WM_CLOSE, result, 0);
@@ -216,6 +226,9 @@ LRESULT CWindowWnd::defWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (wParam == SC_MAXIMIZE) maximize();
       else if (wParam == SC_RESTORE) restore();
       return 0;
+    case WM_KEYDOWN:
+      if (paintManager_) paintManager_->handleKey(static_cast<UINT>(wParam));
+      return 0;
     default:
       return 0;
   }
@@ -229,9 +242,7 @@ void CWindowWnd::onHostMouse(Mouse action, POINT pt) {
   if (paintManager_) paintManager_->handleMouse(action, pt);
 }
 
-void CWindowWnd::onHostKey(UINT virtualKey) {
-  if (paintManager_) paintManager_->handleKey(virtualKey);
-}
+void CWindowWnd::onHostKey(UINT virtualKey) { sendMessage(WM_KEYDOWN, virtualKey, 0); }
 
 void CWindowWnd::onHostResized(int width, int height) {
   if (paintManager_) paintManager_->needUpdate();

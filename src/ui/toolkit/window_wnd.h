@@ -5,7 +5,8 @@
 //
 // Messages reach handleMessage on the UI thread: WM_CREATE, WM_SIZE
 // (wParam SIZE_*, lParam width | height << 16), WM_MOVE (lParam x | y << 16),
-// WM_SETFOCUS / WM_KILLFOCUS, WM_SYSCOMMAND (SC_CLOSE when the window
+// WM_SETFOCUS / WM_KILLFOCUS, WM_KEYDOWN (wParam: the virtual key or the
+// character; by default it goes to the focused control), WM_SYSCOMMAND (SC_CLOSE when the window
 // manager asks to close), WM_CLOSE (wParam: the close code), WM_DESTROY,
 // WM_NCDESTROY, WM_TIMER and every message posted to the handle.
 //
@@ -45,6 +46,8 @@ class CWindowWnd : protected IWindowHostEvents {
   IWindowHost* getHost() const { return host_.get(); }
   // The toolkit window behind a handle, or null.
   static CWindowWnd* fromHandle(HWND hwnd);
+  // The toolkit window a host belongs to, or null.
+  static CWindowWnd* fromHost(const IWindowHost* host);
 
   // Creates the window; 0 on failure. `parent` 0: no owner. Position and
   // size CW_USEDEFAULT: the window's own (initialSize()).
@@ -54,6 +57,7 @@ class CWindowWnd : protected IWindowHostEvents {
   void showWindow(bool show = true, bool takeFocus = true);
   void showWindow(int command);
   bool isWindowVisible() const;
+  bool isMinimized() const;
   // Posts WM_CLOSE with the code; the window closes after the current message.
   void close(UINT result = IDOK);
   // Centres on the owner when there is a visible one, else on the screen's work area.
@@ -93,7 +97,8 @@ class CWindowWnd : protected IWindowHostEvents {
   // The last call on the object; `delete this` is allowed here.
   virtual void onFinalMessage(HWND hwnd) {}
   // Default handling: WM_CLOSE destroys, WM_SYSCOMMAND minimises,
-  // maximises, restores or (SC_CLOSE) closes.
+  // maximises, restores or (SC_CLOSE) closes, WM_KEYDOWN goes to the focused
+  // control.
   LRESULT defWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // The paint manager that gets painting and input (WindowImplBase's).
   void setPaintManager(CPaintManagerUI* manager) { paintManager_ = manager; }

@@ -7,14 +7,15 @@
 // configuration is served, so none is applied).
 //
 //   vireo::testing::InstallationStage stage;
-//   auto installer = stage.startInstaller();
-//   installer->wait();
+//   auto installer = stage.startInstaller();       // the install button pressed
+//   int code = stage.finishInstallation(*installer);
 //   bool ran = stage.fullInstallerStarts() == 1;
 //
 // The destructor ends what the installation left running in the sandbox
 // (the emulator keeps running, as the real one does).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,14 @@ class InstallationStage {
   // Full installer starts recorded in the install folder.
   std::size_t fullInstallerStarts() const;
 
+  // Starts the installer on its own Xvfb and presses its install button
+  // once the window is ready; null when it did not start or the button
+  // could not be pressed.
   std::unique_ptr<InstallerProcess> startInstaller() const;
+  // Takes the installation to its end through the window (InstallerDriver);
+  // the exit code, -2 past the limit.
+  int finishInstallation(InstallerProcess& installer,
+                         std::chrono::milliseconds limit = std::chrono::seconds(90)) const;
 
  private:
   Sandbox sandbox_;

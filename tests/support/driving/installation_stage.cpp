@@ -1,9 +1,10 @@
-#include "support/installation_stage.h"
+#include "support/driving/installation_stage.h"
 
 #include <filesystem>
 #include <sstream>
 
 #include "platform/processes.h"
+#include "support/driving/installer_driver.h"
 
 namespace vireo::testing {
 namespace {
@@ -84,7 +85,12 @@ std::size_t InstallationStage::fullInstallerStarts() const {
 std::unique_ptr<InstallerProcess> InstallationStage::startInstaller() const {
   auto installer = std::make_unique<InstallerProcess>(sandbox_, kInstallerFile);
   if (!installer->start()) return nullptr;
+  if (!InstallerDriver(*installer).pressInstall()) return nullptr;
   return installer;
+}
+
+int InstallationStage::finishInstallation(InstallerProcess& installer, std::chrono::milliseconds limit) const {
+  return InstallerDriver(installer).finishInstallation(limit);
 }
 
 }  // namespace vireo::testing

@@ -1,8 +1,9 @@
-// The installer from start to the emulator's start, headless, in a sandbox
-// against the stand-ins: resolution, download and signature check, silent
-// installation with the full installer's messages, the game configuration
-// and the emulator started with the game's argument text. Then the runs that
-// end early: no network, and a full installer that reports an error.
+// The installer from start to the emulator's start through its real window,
+// in a sandbox against the stand-ins: the install button, resolution,
+// download and signature check, silent installation with the full
+// installer's messages, the game configuration and the emulator started with
+// the game's argument text. Then the runs that end early: no network, and a
+// full installer that reports an error.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +17,14 @@
 namespace e2e_tests {
 namespace {
 
-TEST_F(HeadlessRunTest, InstallsConfiguresAndStartsTheEmulatorWithTheGame) {
+TEST_F(WholeInstallationTest, InstallsConfiguresAndStartsTheEmulatorWithTheGame) {
   prepare();
-  ASSERT_EQ(runInstaller(), 0);
+  ASSERT_TRUE(startInstaller());
+  ASSERT_TRUE(driver_->waitUntilReady());
+  keepScreenshot("setup-page");
+  ASSERT_TRUE(driver_->pressInstall());
+  // The game's identifier starts the emulator with it, and the installer leaves.
+  ASSERT_EQ(driver_->finishInstallation(std::chrono::seconds(90)), 0);
   enterSandbox();
 
   // The emulator stand-in was started with the game's argument text.
@@ -78,29 +84,34 @@ TEST_F(HeadlessRunTest, InstallsConfiguresAndStartsTheEmulatorWithTheGame) {
                      "-path=\"D:\\tallis\\Vireo9\\\""));
   EXPECT_TRUE(logged("install_player", "install player complete"));
   EXPECT_TRUE(logged("BXDownloaderImpl::onHandleWindowIPC", "install sucess"));
-  EXPECT_TRUE(logged("HeadlessFrame::quit", "headless run: quit"));
 
   // The emulator keeps running until it is ended, as the real one does.
   EXPECT_EQ(platform::endProcessesByName(L"varedori.exe", true).size(), 1u);
 }
 
-TEST_F(HeadlessRunTest, WithoutNetworkTheCheckIsRepeatedOnceAndTheRunEnds) {
+TEST_F(WholeInstallationTest, WithoutNetworkTheBoxRetriesOnceAndExitEndsTheRun) {
   prepare(R"("connected": false)", R"("noNetworkRetry": 50)");
-  ASSERT_EQ(runInstaller(), 0);
+  ASSERT_TRUE(startInstaller());
+  const std::vector<std::wstring> buttons = {L"退出", L"重试"};
+  const wchar_t* const text = L"网络连接失败，请检查网络后重试";
+  ASSERT_TRUE(driver_->clickMessageBoxButton(L"提示", text, buttons, 1, 1));  // 重试
+  ASSERT_TRUE(driver_->waitForLogCount("no net!!", 2));
+  ASSERT_TRUE(driver_->clickMessageBoxButton(L"提示", text, buttons, 1, 0));  // 退出
+  ASSERT_EQ(installer_->wait(std::chrono::seconds(20)), 0);
   EXPECT_EQ(messages("BXDownloaderModel::_threadCheckMainExe"),
             (std::vector<std::string>{"no net!!", "no net!!"}));
-  EXPECT_TRUE(logged("HeadlessFrame::onNetworkUnavailable", "headless run: still no network, giving up"));
   EXPECT_FALSE(hostFileExists(installHost() + "/zkinst_9.1.2.exe")) << "nothing was downloaded";
   EXPECT_EQ(reportedKeys(), std::vector<std::string>{"start_download"});
 }
 
-TEST_F(HeadlessRunTest, AnInstallerErrorIsReportedAndTheEmulatorIsNotStarted) {
+TEST_F(WholeInstallationTest, AnInstallerErrorIsReportedAndTheEmulatorIsNotStarted) {
   prepare();
   ASSERT_EQ(runInstaller({"VIREO_STANDIN_INSTALLER=fail=5"}), 0);
   EXPECT_FALSE(hostFileExists(installHost() + "/varedori-starts.txt"));
   EXPECT_TRUE(logged("BXDownloaderImpl::onHandleWindowIPC", "install error 5"));
-  EXPECT_TRUE(logged("HeadlessFrame::onInstallFinished",
-                     "headless run: the full installer reported an error"));
+  // The window's end of the installation came after the error and changed nothing.
+  EXPECT_TRUE(logged("BXDownloaderMainFrame::onInstallFinished",
+                     "install finished after the full installer's error: nothing changes"));
   std::vector<Upload> all = uploads();
   bool found = false;
   for (const Upload& u : all) {
@@ -117,7 +128,7 @@ TEST_F(HeadlessRunTest, AnInstallerErrorIsReportedAndTheEmulatorIsNotStarted) {
 // environment, for the user "nobody", whose folders the sandbox's drives
 // are): what it and the full installer write there stays the user's, and the
 // emulator runs as the user, not as root.
-TEST_F(HeadlessRunTest, UnderSudoTheEmulatorRunsAsTheInvokingUser) {
+TEST_F(WholeInstallationTest, UnderSudoTheEmulatorRunsAsTheInvokingUser) {
   if (geteuid() != 0) GTEST_SKIP() << "the installer's elevation is simulated only as root";
   struct passwd* user = getpwnam("nobody");
   if (!user || user->pw_uid == 0) GTEST_SKIP() << "no unprivileged user \"nobody\" here";
