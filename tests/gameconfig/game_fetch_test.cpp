@@ -1,5 +1,6 @@
 // Fetching the configuration for the openid and the window's branding
 // pictures, against the stand-in back end.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,9 +33,11 @@ TEST_F(GameFetchTest, OnlyLongOpenidsAndTheTestOpenidFetch) {
   model()._getPackageByOpenID();
   model().openid = L"123";
   model()._getPackageByOpenID();  // asks with the package the first reply gave
-  EXPECT_EQ(requestedPathsAfter(2),
-            (std::vector<std::string>{"/zud/properties?openid=12345",
-                                      "/zud/properties?openid=123&packageName=com.example.game"}));
+  // Two separate requests: the back end may log them in either order (the
+  // second one carrying the first reply's package shows their order).
+  EXPECT_THAT(requestedPathsAfter(2),
+              ::testing::UnorderedElementsAre("/zud/properties?openid=12345",
+                                              "/zud/properties?openid=123&packageName=com.example.game"));
   ASSERT_EQ(model().getGameOffer().items.size(), 2u);
   EXPECT_EQ(model().getGameOffer().items[1].packageName, L"com.example.other");
   const std::wstring url = servedUrl("/zud/properties?openid=12345");
