@@ -81,6 +81,16 @@ void CContainerUI::placeFloat(CControlUI* child) {
   child->setPos(RECT{pos_.left + f.left, pos_.top + f.top, pos_.left + f.left + width, pos_.top + f.top + height});
 }
 
+void CContainerUI::placeInLine(LayoutAxis axis) {
+  std::vector<CControlUI*> flow;
+  for (CControlUI* child : items_) {
+    if (!child->isOwnVisible()) continue;
+    if (child->isFloat()) placeFloat(child);
+    else flow.push_back(child);
+  }
+  layoutLine(axis, innerRect(), childPadding_, flow);
+}
+
 void CContainerUI::setPos(RECT rc) {
   CControlUI::setPos(rc);
   const RECT inner = innerRect();

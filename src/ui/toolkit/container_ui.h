@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/toolkit/control_ui.h"
+#include "ui/toolkit/linear_layout.h"
 
 namespace DuiLib {
 
@@ -47,6 +48,9 @@ class CContainerUI : public CControlUI {
   RECT innerRect() const;
   // Places a floating child by its float position.
   void placeFloat(CControlUI* child);
+  // The vertical and horizontal layouts' placement: floating children by
+  // their float position, the others one after the other along `axis`.
+  void placeInLine(LayoutAxis axis);
 
   std::vector<CControlUI*> items_;
   RECT inset_{};

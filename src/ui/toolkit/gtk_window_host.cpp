@@ -3,29 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/toolkit/render_engine.h"
 #include "ui/toolkit/gtk_native_edit.h"
 #include "utility/log.h"
 #include "utility/ustring.h"
 
 namespace DuiLib {
 namespace {
-
-void roundedPath(cairo_t* cr, double w, double h, SIZE round) {
-  const double rx = std::min(round.cx / 2.0, w / 2), ry = std::min(round.cy / 2.0, h / 2);
-  cairo_new_sub_path(cr);
-  auto corner = [&](double cx, double cy, double from) {
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 1, from, from + M_PI / 2);
-    cairo_restore(cr);
-  };
-  corner(w - rx, ry, -M_PI / 2);
-  corner(w - rx, h - ry, 0);
-  corner(rx, h - ry, M_PI / 2);
-  corner(rx, ry, M_PI);
-  cairo_close_path(cr);
-}
 
 // The outline of a rounded window as a region of whole pixels: each row
 // spans what the corner ellipses leave of it.
@@ -254,7 +238,7 @@ cairo_region_t* GtkWindowHost::opaqueRegion(int width, int height) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
   if (params_.roundCorner.cx > 0 && params_.roundCorner.cy > 0) {
-    roundedPath(cr, width, height, params_.roundCorner);
+    CRenderEngine::roundedPath(cr, 0, 0, width, height, params_.roundCorner);
     cairo_clip(cr);
   }
   events_->onHostPaint(cr, RECT{0, 0, width, height});
@@ -388,7 +372,7 @@ gboolean GtkWindowHost::onDraw(GtkWidget*, cairo_t* cr, gpointer self) {
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     if (host->params_.roundCorner.cx > 0 && host->params_.roundCorner.cy > 0) {
-      roundedPath(cr, gtk_widget_get_allocated_width(host->area_), gtk_widget_get_allocated_height(host->area_),
+      CRenderEngine::roundedPath(cr, 0, 0, gtk_widget_get_allocated_width(host->area_), gtk_widget_get_allocated_height(host->area_),
                   host->params_.roundCorner);
       cairo_clip(cr);
     }

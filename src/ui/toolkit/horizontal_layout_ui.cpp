@@ -1,7 +1,5 @@
 #include "ui/toolkit/horizontal_layout_ui.h"
 
-#include "ui/toolkit/linear_layout.h"
-
 namespace DuiLib {
 
 void* CHorizontalLayoutUI::getInterface(const std::wstring& name) {
@@ -10,13 +8,7 @@ void* CHorizontalLayoutUI::getInterface(const std::wstring& name) {
 
 void CHorizontalLayoutUI::setPos(RECT rc) {
   CControlUI::setPos(rc);
-  std::vector<CControlUI*> flow;
-  for (CControlUI* child : items_) {
-    if (!child->isOwnVisible()) continue;
-    if (child->isFloat()) placeFloat(child);
-    else flow.push_back(child);
-  }
-  layoutLine(LayoutAxis::Horizontal, innerRect(), childPadding_, flow);
+  placeInLine(LayoutAxis::Horizontal);
 }
 
 }  // namespace DuiLib

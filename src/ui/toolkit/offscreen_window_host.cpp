@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/toolkit/render_engine.h"
 #include "ui/image/cairo_bitmap.h"
 
 namespace DuiLib {
@@ -21,23 +22,6 @@ bool& screenComposited() {
 SIZE& screenSize() {
   static SIZE size{1920, 1080};
   return size;
-}
-
-void roundedOutline(cairo_t* cr, double w, double h, SIZE round) {
-  const double rx = std::min(round.cx / 2.0, w / 2), ry = std::min(round.cy / 2.0, h / 2);
-  cairo_new_sub_path(cr);
-  auto corner = [&](double cx, double cy, double from) {
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 1, from, from + M_PI / 2);
-    cairo_restore(cr);
-  };
-  corner(w - rx, ry, -M_PI / 2);
-  corner(w - rx, h - ry, 0);
-  corner(rx, h - ry, M_PI / 2);
-  corner(rx, ry, M_PI);
-  cairo_close_path(cr);
 }
 
 }  // namespace
@@ -164,7 +148,7 @@ image::Bitmap OffscreenWindowHost::render(double scale) {
   cairo_surface_set_device_scale(surface.get(), scale, scale);
   cairo_t* cr = cairo_create(surface.get());
   if (params_.roundCorner.cx > 0 && params_.roundCorner.cy > 0) {
-    roundedOutline(cr, rectWidth(rect_), rectHeight(rect_), params_.roundCorner);
+    CRenderEngine::roundedPath(cr, 0, 0, rectWidth(rect_), rectHeight(rect_), params_.roundCorner);
     cairo_clip(cr);
   }
   events_->onHostPaint(cr, RECT{0, 0, rectWidth(rect_), rectHeight(rect_)});

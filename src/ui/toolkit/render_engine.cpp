@@ -21,8 +21,9 @@ void setColor(cairo_t* cr, UiColor c) {
                         ((c >> 24) & 0xFF) / 255.0);
 }
 
-// A rounded rectangle path; `round` is the corner ellipse's size.
-void roundedPath(cairo_t* cr, double x, double y, double w, double h, SIZE round) {
+}  // namespace
+
+void CRenderEngine::roundedPath(cairo_t* cr, double x, double y, double w, double h, SIZE round) {
   double rx = std::min<double>(round.cx / 2.0, w / 2), ry = std::min<double>(round.cy / 2.0, h / 2);
   if (rx <= 0 || ry <= 0) {
     cairo_rectangle(cr, x, y, w, h);
@@ -42,6 +43,8 @@ void roundedPath(cairo_t* cr, double x, double y, double w, double h, SIZE round
   corner(x + rx, y + ry, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
 }
+
+namespace {
 
 // Paints the source part `s` of a picture into the destination `d`,
 // scaled; the part is cut out first so that its neighbours never bleed in.

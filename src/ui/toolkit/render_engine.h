@@ -17,6 +17,9 @@ class CPaintManagerUI;
 
 class CRenderEngine {
  public:
+  // A rounded rectangle path (a plain one without a corner); `round` is the
+  // corner ellipse's full size, as layouts write it.
+  static void roundedPath(cairo_t* cr, double x, double y, double w, double h, SIZE round);
   static void fillRect(cairo_t* cr, const RECT& rc, UiColor color, SIZE round = {});
   static void drawBorder(cairo_t* cr, const RECT& rc, UiColor color, int size, SIZE round = {});
 
