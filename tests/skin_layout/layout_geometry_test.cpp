@@ -148,10 +148,18 @@ TEST_F(SkinLayoutTest, WindowsAndControlsHaveTheirSizesAndPositions) {
       EXPECT_TRUE(c->isVisible());
       rc = c->getPos();
     }
-    if (row.x != kAny) EXPECT_EQ(rc.left, row.x) << "left";
-    if (row.y != kAny) EXPECT_EQ(rc.top, row.y) << "top";
-    if (row.width != kAny) EXPECT_EQ(rc.right - rc.left, row.width) << "width";
-    if (row.height != kAny) EXPECT_EQ(rc.bottom - rc.top, row.height) << "height";
+    if (row.x != kAny) {
+      EXPECT_EQ(rc.left, row.x) << "left";
+    }
+    if (row.y != kAny) {
+      EXPECT_EQ(rc.top, row.y) << "top";
+    }
+    if (row.width != kAny) {
+      EXPECT_EQ(rc.right - rc.left, row.width) << "width";
+    }
+    if (row.height != kAny) {
+      EXPECT_EQ(rc.bottom - rc.top, row.height) << "height";
+    }
   }
 }
 
@@ -164,8 +172,8 @@ struct Look {
   int font = kAny;
   DuiLib::UiColor textColor = 0;  // 0: not given
   DuiLib::UiColor bkColor = 0;
-  std::wstring text;     // empty: not given
-  std::wstring tooltip;  // empty: not given
+  std::wstring text = {};     // empty: not given
+  std::wstring tooltip = {};  // empty: not given
   int fixedWidth = kAny, fixedHeight = kAny;
 };
 
@@ -211,13 +219,27 @@ TEST_F(SkinLayoutTest, FontsColoursAndTextsAreThoseTheWindowsExpect) {
     ASSERT_NE(window, nullptr);
     DuiLib::CControlUI* c = control(window, row.control);
     ASSERT_NE(c, nullptr) << "no such control";
-    if (row.font != kAny) EXPECT_EQ(c->getFont(), row.font);
-    if (row.textColor) EXPECT_EQ(c->getTextColor(), row.textColor);
-    if (row.bkColor) EXPECT_EQ(c->getBkColor(), row.bkColor);
-    if (!row.text.empty()) EXPECT_EQ(utility::ustring::wideToUtf8(c->getText()), utility::ustring::wideToUtf8(row.text));
-    if (!row.tooltip.empty()) EXPECT_EQ(utility::ustring::wideToUtf8(c->getToolTip()), utility::ustring::wideToUtf8(row.tooltip));
-    if (row.fixedWidth != kAny) EXPECT_EQ(c->getFixedWidth(), row.fixedWidth);
-    if (row.fixedHeight != kAny) EXPECT_EQ(c->getFixedHeight(), row.fixedHeight);
+    if (row.font != kAny) {
+      EXPECT_EQ(c->getFont(), row.font);
+    }
+    if (row.textColor) {
+      EXPECT_EQ(c->getTextColor(), row.textColor);
+    }
+    if (row.bkColor) {
+      EXPECT_EQ(c->getBkColor(), row.bkColor);
+    }
+    if (!row.text.empty()) {
+      EXPECT_EQ(utility::ustring::wideToUtf8(c->getText()), utility::ustring::wideToUtf8(row.text));
+    }
+    if (!row.tooltip.empty()) {
+      EXPECT_EQ(utility::ustring::wideToUtf8(c->getToolTip()), utility::ustring::wideToUtf8(row.tooltip));
+    }
+    if (row.fixedWidth != kAny) {
+      EXPECT_EQ(c->getFixedWidth(), row.fixedWidth);
+    }
+    if (row.fixedHeight != kAny) {
+      EXPECT_EQ(c->getFixedHeight(), row.fixedHeight);
+    }
   }
 }
 
