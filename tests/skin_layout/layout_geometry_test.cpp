@@ -22,7 +22,7 @@
 //   Horizontally both readings agree (the page is as wide as the window).
 // - The failure box's "browserBtn" (80 x 32 at 212,50) floats in the
 //   content area below the title bar (window 16,50), where the second line
-//   of the description with "点击前往" is drawn.
+//   of the message with "点击前往" is drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
