@@ -121,8 +121,12 @@ void BXDownloaderMainFrame::startGamePage(const std::wstring& gameName) {
   selectPage(kGamePage);
   setControlText(L"apkinstallprogresslabel", L"正在下载游戏 ...");
   gameName_ = gameName;
-  gameThread_.stop(INFINITE);
-  gameThread_.start(new MemberFuncRunable(this, &BXDownloaderMainFrame::_threadDownloadApk));
+  gameIndex_ = 0;
+  gameModel_ = &model();
+  // The page is reached once a run; a thread still held would be a second.
+  if (!gameThread_.start(new MemberFuncRunable(this, &BXDownloaderMainFrame::_threadDownloadApk))) {
+    VLOG(L"the game thread could not be started");
+  }
 }
 
 // ---- the environment check --------------------------------------------------
