@@ -40,6 +40,7 @@ void BXDownloaderMainFrame::showDownloadProgress(int percent, int received, int 
   UI_THREAD_CHECK();
   const std::wstring text = progress_text::downloadedText(received, total);
   if (text.empty()) return;
+  VLOG(L"download progress %d: %ls", percent, text.c_str());
   setControlText(L"filenamelabel", text);
   setControlText(L"installprogresslabel", L"正在下载模拟器 ...");
   setProgressValue(L"installprogressbar", progress_text::downloadBarValue(percent));
@@ -62,6 +63,7 @@ void BXDownloaderMainFrame::onDownloadSucceeded() {
 void BXDownloaderMainFrame::stepInstallProgress() {
   UI_THREAD_CHECK();
   if (installPercent_ > kInstallLastPercent) installPercent_ = kInstallLastPercent;
+  VLOG(L"install progress %d%%", installPercent_);
   setProgressValue(L"installprogressbar", installPercent_);
   setControlText(L"filenamelabel", progress_text::percentText(installPercent_));
   installPercent_ = progress_text::nextInstallPercent(installPercent_);
