@@ -159,6 +159,8 @@ void BXDownloaderMainFrame::startGameInstallStage() {
   UI_THREAD_CHECK();
   setControlText(L"apkinstallprogresslabel", L"正在安装游戏 ...");
   setControlText(L"apkfilenamelabel", L"1%");
+  // The bar follows the text (it still shows the last download's end).
+  setProgressValue(L"apkinstallprogressbar", 1);
   gameTimerSet_ = setTimer(kGameTimerId, kInstallStageTickMs);
 }
 
