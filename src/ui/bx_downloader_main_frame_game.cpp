@@ -133,7 +133,9 @@ bool BXDownloaderMainFrame::onDownloadProgress(const char*, std::uint32_t, std::
   // Only teardown ends a transfer here; progress itself never does.
   if (gameThread_.isStopping()) return false;
   const std::uint32_t now = platform::tickCount();
-  if (now - gameProgressTick_ < kProgressIntervalMs && received < total) return true;
+  // The last chunk is always shown. An answer without a length has an
+  // assumed total that it may pass: past it, the throttle still holds.
+  if (now - gameProgressTick_ < kProgressIntervalMs && received != total) return true;
   gameProgressTick_ = now;
   const int count = gameCount_;
   postGameTask([this, received, total, count] { showGameProgress(received, total, count); });

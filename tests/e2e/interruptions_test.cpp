@@ -4,6 +4,7 @@
 // full installer that cannot even start, and 32-bit Windows 7, where the
 // installer switches to the edition that runs there.
 #include <cstdlib>
+#include <sstream>
 
 #include "e2e_fixture.h"
 
@@ -121,9 +122,10 @@ TEST_F(WholeInstallationTest, AFullInstallerThatCannotStartLeavesTheProgressPage
   const std::string unsignedFile = sandbox_.folder() + "/not-a-program.exe";
   writeHostFile(unsignedFile, std::string(2 * 1048576, '\0'));
   const std::string publisher = std::string(VIREO_BIN_DIR) + "/../publisher/publisher-signer";
-  const std::string sign = "'" + binFile("standin-sign") + "' --cert '" + publisher + ".crt' --key '" + publisher +
-                           ".key' '" + unsignedFile + "' '" + served_ + kInstallerPath + "'";
-  ASSERT_EQ(std::system(sign.c_str()), 0);
+  std::ostringstream sign;
+  sign << "'" << binFile("standin-sign") << "' --cert '" << publisher << ".crt' --key '" << publisher << ".key' '"
+       << unsignedFile << "' '" << served_ << kInstallerPath << "'";
+  ASSERT_EQ(std::system(sign.str().c_str()), 0);
 
   ASSERT_TRUE(startInstaller());
   ASSERT_TRUE(driver_->pressInstall());

@@ -199,6 +199,18 @@ TEST_F(GamePageTest, DeliversTwoGamesCountingThemAndStartsTheEmulatorOnTheLast) 
   EXPECT_TRUE(log_.has("BXDownloaderMainFrame::onDownloadProgress", L"download apk progress: 100"));
 }
 
+TEST_F(GamePageTest, AnAnswerWithoutALengthIsShownOnceASecondToo) {
+  // A chunked answer has no length: past the 10 MiB the downloader assumes
+  // for it.
+  serveGame("long.apk", 24 * kMiB);
+  ASSERT_TRUE(backend_->addFault("/games/long.apk:chunked"));
+  offer({game(gamesUrl() + L"long.apk", L"com.example.long", L"long")});
+  openGamePage();
+  EXPECT_TRUE(runUntilQuit(20000));
+  EXPECT_EQ(readHostFile(installHost() + "/vms/apps/long.apk").size(), static_cast<size_t>(24 * kMiB));
+  EXPECT_LE(loggedCount("download apk progress:"), 6u) << "not one update per chunk";
+}
+
 class GamePageFailureTest : public GamePageTest {
  protected:
   GamePageFailureTest() : GamePageTest("\"consoleInstallWait\": 300") {}
