@@ -11,6 +11,7 @@
 #include "platform/event_loop.h"
 #include "platform/timeouts.h"
 #include "report/zk_reporter.h"
+#include "ui/bx_downloader_main_frame.h"
 #include "ui/bx_image_control.h"
 #include "ui/duilib_init.h"
 #include "ui/image/icon_file.h"
@@ -44,10 +45,16 @@ void teardown() {
   }
 }
 
-// The controller lives here for the whole message loop.
+// The controller lives here for the whole message loop. A main window still
+// there when the loop ends (the exit box, the emulator's start end the loop
+// without closing it) is destroyed before the process's own teardown, so
+// that its teardown (the game page's thread and transfers, the model) runs
+// while everything it stops still exists.
 void runController() {
   BXDownloaderImpl controller;
-  if (controller.entrance()) platform::uiLoop().run();
+  if (!controller.entrance()) return;
+  platform::uiLoop().run();
+  if (BXDownloaderMainFrame* frame = controller.mainFrame()) frame->destroyWindow();
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ void BXDownloaderModel::deleteInstance() {
   instance = nullptr;
 }
 
+void BXDownloaderModel::keepAliveForLetGoThread() {
+  UI_THREAD_CHECK();
+  threadLetGo_ = true;
+}
+
 BXDownloaderModel::BXDownloaderModel() {
   notify.onDownloadProgress = unfilledSlot<int, int, int>(L"onDownloadProgress");
   notify.onDownloadSucceeded = unfilledSlot<>(L"onDownloadSucceeded");

@@ -175,6 +175,9 @@ class BXDownloaderModel : public utility::CHttpDownloader::IHttpDownloadSink {
   // True once teardown had to let a worker thread go (it did not end within
   // the "threadStop" limit); the object is then kept alive.
   bool threadLetGo() const { return threadLetGo_; }
+  // A thread outside the model (the window's game thread) that was let go
+  // at teardown may still use it: the object is then kept alive too. UI.
+  void keepAliveForLetGoThread();
 
   BXDownloaderModel(const BXDownloaderModel&) = delete;
   BXDownloaderModel& operator=(const BXDownloaderModel&) = delete;

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <thread>
 
 #include "tasks/thread_check.h"
 #include "config/config_imp.h"
 #include "config/installer_contract.h"
 #include "model/bx_downloader_model.h"
+#include "model/game_file_names.h"
 #include "net/zk_curl_downloader.h"
 #include "platform/clock.h"
 #include "platform/registry_store.h"
@@ -56,19 +56,6 @@ std::wstring withSeparator(std::wstring folder) {
 std::wstring brandingPicturePath(const std::wstring& openid, const wchar_t* suffix) {
   return utility::ufile::getAppDataDir() + L"\\" + contract::kBrandingFolder + L"\\" + openid +
          suffix;
-}
-
-// The configuration names files after the game: a name that could leave the
-// folder it is meant for (a path, a drive, "..") or that Windows refuses is
-// not used as a file name.
-bool isPlainFileName(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L"..") return false;
-  for (wchar_t c : name) {
-    if (c < 0x20 || std::wstring_view(L"\\/:*?\"<>|").find(c) != std::wstring_view::npos) {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool largerThanFallbackMinimum(const std::wstring& path) {

@@ -265,7 +265,13 @@ void readTop(Reader& r, const std::string& name, const Value& v, MachineProfile&
       r.fail(name, "names a code page this build cannot convert");
     }
   } else if (name == "connected") {
-    p.connected = r.boolean(v, name);
+    if (v.IsString()) {
+      p.connectedWhileFileExists = r.hostPath(v, name);
+    } else if (v.IsBool()) {
+      p.connected = v.GetBool();
+    } else {
+      r.fail(name, "must be true, false or the path of a file whose presence says so");
+    }
   } else if (name == "adapters") {
     if (!v.IsArray()) return r.fail(name, "must be a list");
     std::vector<std::vector<std::uint8_t>> list;

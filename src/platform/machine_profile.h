@@ -41,6 +41,9 @@ struct MachineProfile {
   WindowsVersionSpec windows;
   std::optional<std::uint32_t> ansiCodePage;
   std::optional<bool> connected;
+  // Instead of a fixed answer: connected while this host file exists (a test
+  // pulls and plugs the cable by removing and writing it).
+  std::optional<std::string> connectedWhileFileExists;
   std::optional<std::vector<std::vector<std::uint8_t>>> adapters;
   std::optional<std::string> ns;  // "namespace"
   ServiceSpec services;

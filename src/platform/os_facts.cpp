@@ -5,6 +5,7 @@
 #include <net/if.h>
 #include <sys/random.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -138,6 +139,7 @@ bool createGuid(Guid& out) {
 bool isConnected() {
   const auto& profile = machineProfile();
   if (profile.connected) return *profile.connected;
+  if (profile.connectedWhileFileExists) return access(profile.connectedWhileFileExists->c_str(), F_OK) == 0;
   return defaultRouteIPv4() || defaultRouteIPv6();
 }
 

@@ -37,7 +37,8 @@ struct Guid {
 bool createGuid(Guid& out);
 
 // Whether the machine has a connection (InternetGetConnectedState): the
-// profile's "connected", else whether a default route exists.
+// profile's "connected" (true, false, or whether the file it names exists),
+// else whether a default route exists.
 bool isConnected();
 
 }  // namespace platform

@@ -29,8 +29,6 @@ constexpr int kShadowTop = 41;
 constexpr int kShadowExtraWidth = 98;
 constexpr int kShadowExtraHeight = 100;
 constexpr int kSmallestShadowedSide = 30;
-// How long destroy waits for the game thread.
-constexpr DWORD kGameThreadStopMs = 1000;
 
 // The licence page: the web site's page, always over HTTPS.
 std::wstring licenceAddress() {
@@ -177,7 +175,9 @@ LRESULT BXDownloaderMainFrame::onSetFocus(UINT, WPARAM, LPARAM, bool&) {
 }
 
 LRESULT BXDownloaderMainFrame::onTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
-  if (wParam == kGameTimerId) handled = true;  // the game page's install stage has no steps yet
+  if (wParam != kGameTimerId) return 0;
+  handled = true;
+  stepGameInstallStage();
   return 0;
 }
 
@@ -193,18 +193,23 @@ LRESULT BXDownloaderMainFrame::onDestroy(UINT message, WPARAM wParam, LPARAM lPa
   titleTimer_.kill();
   progressTimer_.kill();
   folderChooser_.reset();
+  // The game thread works for the model (the game's shortcut): it ends
+  // before the model goes, and a thread let go keeps both alive.
+  gameThreadLetGo_ = !stopGameDelivery();
   if (BXDownloaderModel* model = BXDownloaderModel::peekInstance()) {
     model->uninit();
+    if (gameThreadLetGo_) model->keepAliveForLetGoThread();
     BXDownloaderModel::deleteInstance();
   }
-  gameTasks_.cancel();
-  gameDownloader_.cancel();
-  gameThread_.stop(kGameThreadStopMs);
   return WindowImplBase::onDestroy(message, wParam, lParam, handled);
 }
 
 void BXDownloaderMainFrame::onFinalMessage(HWND) {
-  delete this;
+  if (gameThreadLetGo_) {
+    VLOG(L"the game thread still runs; the window is kept alive");
+  } else {
+    delete this;
+  }
   platform::postQuitMessage(0);
 }
 

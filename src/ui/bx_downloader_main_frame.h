@@ -11,13 +11,18 @@
 //   bx_downloader_main_frame_setup.cpp     the set-up page and the install folder
 //   bx_downloader_main_frame_progress.cpp  the model's notifications: progress,
 //                                          completion, environment, branding
-//   bx_downloader_main_frame_game.cpp      the game page's thread
+//   bx_downloader_main_frame_game.cpp      the game page: its thread, its
+//                                          progress and its install stage
 //
-// UI thread only, but for the game thread's body.
+// UI thread only, but for the game thread's body and the game package's
+// progress sink.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/http_downloader.h"
 #include "tasks/task_owner.h"
@@ -89,11 +94,18 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   void onAppInfo(const std::wstring& background, const std::wstring& icon, const std::wstring& name);
 
   // --- the game page (bx_downloader_main_frame_game.cpp) --------------------
-  // Body of the game thread.
+  // Body of the game thread: downloads every game package, sets the
+  // emulator's resolution, installs the packages through the emulator's
+  // console, makes the game's shortcut and has the UI thread start the
+  // emulator on the last game.
   void _threadDownloadApk();
-  // IHttpDownloadSink: the game package's progress.
+  // IHttpDownloadSink (the game thread): the game package's progress, at
+  // most one update a second and always the last one. Ends the transfer only
+  // when the thread is asked to stop.
   bool onDownloadProgress(const char* chunk, std::uint32_t length, std::int64_t received,
                           std::int64_t total) override;
+  // Timer 800, every 500 ms during the install stage: 1%, 3%, 4% ... 98%.
+  void stepGameInstallStage();
 
   // --- state ----------------------------------------------------------------
   bool finished() const { return finished_; }
@@ -105,6 +117,9 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   DownloaderBox* exitBox() const { return exitBox_; }
   ZKTo32PlayerFrame* to32Frame() const { return to32Frame_; }
   const std::wstring& gameName() const { return gameName_; }
+  int gameIndex() const { return gameIndex_; }
+  int installStagePercent() const { return installStagePercent_; }
+  bool gameTimerSet() const { return gameTimerSet_; }
 
  protected:
   std::wstring getSkinFile() const override;
@@ -142,6 +157,25 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   // bx_downloader_main_frame_progress.cpp
   void startGamePage(const std::wstring& gameName);
 
+  // bx_downloader_main_frame_game.cpp
+  // Posts a task of the game page to the UI thread (under gameTasks_).
+  void postGameTask(std::function<void()> task);
+  // The game thread's download of one package into `temporary`: the second
+  // stack twice, then libcurl. True when one of them got the whole file.
+  bool downloadGamePackage(const std::wstring& url, const std::wstring& temporary);
+  // A finished download becomes the package when it is large enough.
+  void placeGamePackage(const std::wstring& temporary, const std::wstring& package, bool downloaded);
+  // Runs the emulator's console with a command, hidden, waiting up to the
+  // console's limit (or until the thread is asked to stop).
+  void runConsole(const std::wstring& consolePath, const std::wstring& command);
+  // UI-thread tasks of the game thread.
+  void showGameProgress(std::int64_t received, std::int64_t total, int count);
+  void startGameInstallStage();
+  void launchGame(const std::wstring& packageName);
+  // Teardown's part for the game page: its timer, its tasks, its thread and
+  // downloader. False when the thread had to be let go.
+  bool stopGameDelivery();
+
   UiTimer progressTimer_;
   UiTimer titleTimer_;
   int installPercent_ = 0;
@@ -161,4 +195,14 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   utility::CHttpDownloader gameDownloader_;
   bool gameTimerSet_ = false;
   std::wstring gameName_;
+  // The model the game thread works for, taken when the page opens (the
+  // thread never looks the instance up: teardown empties it).
+  BXDownloaderModel* gameModel_ = nullptr;
+  int gameIndex_ = 0;                    // UI thread: 1-based number of the game downloading
+  std::uint32_t gameProgressTick_ = 0;   // game thread: tick of the last progress posted
+  int gameCount_ = 0;                    // game thread: the number of games it delivers
+  int installStagePercent_ = 0;          // UI thread; never reset
+  // Set when teardown had to let the game thread go: the window is then
+  // never freed, the thread may still use it.
+  bool gameThreadLetGo_ = false;
 };

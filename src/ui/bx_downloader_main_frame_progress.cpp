@@ -40,6 +40,7 @@ void BXDownloaderMainFrame::showDownloadProgress(int percent, int received, int 
   UI_THREAD_CHECK();
   const std::wstring text = progress_text::downloadedText(received, total);
   if (text.empty()) return;
+  VLOG(L"download progress %d: %ls", percent, text.c_str());
   setControlText(L"filenamelabel", text);
   setControlText(L"installprogresslabel", L"正在下载模拟器 ...");
   setProgressValue(L"installprogressbar", progress_text::downloadBarValue(percent));
@@ -62,6 +63,7 @@ void BXDownloaderMainFrame::onDownloadSucceeded() {
 void BXDownloaderMainFrame::stepInstallProgress() {
   UI_THREAD_CHECK();
   if (installPercent_ > kInstallLastPercent) installPercent_ = kInstallLastPercent;
+  VLOG(L"install progress %d%%", installPercent_);
   setProgressValue(L"installprogressbar", installPercent_);
   setControlText(L"filenamelabel", progress_text::percentText(installPercent_));
   installPercent_ = progress_text::nextInstallPercent(installPercent_);
@@ -121,8 +123,12 @@ void BXDownloaderMainFrame::startGamePage(const std::wstring& gameName) {
   selectPage(kGamePage);
   setControlText(L"apkinstallprogresslabel", L"正在下载游戏 ...");
   gameName_ = gameName;
-  gameThread_.stop(INFINITE);
-  gameThread_.start(new MemberFuncRunable(this, &BXDownloaderMainFrame::_threadDownloadApk));
+  gameIndex_ = 0;
+  gameModel_ = &model();
+  // The page is reached once a run; a thread still held would be a second.
+  if (!gameThread_.start(new MemberFuncRunable(this, &BXDownloaderMainFrame::_threadDownloadApk))) {
+    VLOG(L"the game thread could not be started");
+  }
 }
 
 // ---- the environment check --------------------------------------------------

@@ -1,5 +1,8 @@
 #include "utility/uprocess.h"
 
+#include <cstdint>
+
+#include "platform/clock.h"
 #include "platform/last_error.h"
 #include "utility/log.h"
 
@@ -15,6 +18,29 @@ std::wstring commandLineFor(const std::wstring& file, const std::wstring& parame
 }
 
 int lastErrorCode() { return static_cast<int>(platform::getLastError()); }
+
+constexpr DWORD kStopCheckMs = 50;
+// waitForEnd's answer when the stop check ended the wait.
+constexpr DWORD kWaitStopped = 0xFFFFFFF0u;
+
+// The process's wait, in slices when a stop check is given: WAIT_OBJECT_0,
+// WAIT_TIMEOUT, WAIT_FAILED or kWaitStopped.
+DWORD waitForEnd(platform::Process& process, DWORD timeoutMs,
+                 const std::function<bool()>& stopRequested) {
+  if (!stopRequested) return process.wait(timeoutMs);
+  const std::uint32_t start = platform::tickCount();
+  for (;;) {
+    if (stopRequested()) return kWaitStopped;
+    DWORD slice = kStopCheckMs;
+    if (timeoutMs != INFINITE) {
+      const std::uint32_t elapsed = platform::tickCount() - start;
+      if (elapsed >= timeoutMs) return WAIT_TIMEOUT;
+      if (timeoutMs - elapsed < slice) slice = timeoutMs - elapsed;
+    }
+    const DWORD result = process.wait(slice);
+    if (result != WAIT_TIMEOUT) return result;
+  }
+}
 
 }  // namespace
 
@@ -52,13 +78,18 @@ ProcessHandle create(const std::wstring& file, const std::wstring& parameters, b
 
 bool execute(const std::wstring& file, const std::wstring& parameters, bool show,
              DWORD timeoutMs) {
+  return execute(file, parameters, show, timeoutMs, nullptr);
+}
+
+bool execute(const std::wstring& file, const std::wstring& parameters, bool show,
+             DWORD timeoutMs, const std::function<bool()>& stopRequested) {
   ProcessHandle process = create(file, parameters, show);
   if (!process) {
     VLOG(L"execute failed!!! last error = %d", lastErrorCode());
     return false;
   }
   if (timeoutMs == 0) return true;
-  DWORD result = process->wait(timeoutMs);
+  const DWORD result = waitForEnd(*process, timeoutMs, stopRequested);
   if (result == WAIT_OBJECT_0) {
     int exitCode = static_cast<int>(process->exitCode());
     VLOG(L"execute exitcode = %d lastError = %d", exitCode, lastErrorCode());
@@ -66,6 +97,8 @@ bool execute(const std::wstring& file, const std::wstring& parameters, bool show
   }
   if (result == WAIT_TIMEOUT) {
     VLOG(L"execute timeout!!!");
+  } else if (result == kWaitStopped) {
+    VLOG(L"execute stopped: the program keeps running");
   } else {
     VLOG(L"execute failed!!! lastError = %d", lastErrorCode());
   }

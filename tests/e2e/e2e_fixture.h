@@ -38,6 +38,11 @@ constexpr const char* kOpenid = "20391";
 constexpr const char* kInstallFolder = "tallis/Vireo9";  // under D:, the best drive
 constexpr const char* kGameName = "天空之城";
 
+// How the configuration for the openid hands the game over: the emulator
+// fetches it by its identifier, or the installer delivers its package on the
+// game page (with a screen resolution).
+enum class GameHandOver { ByIdentifier, ByPackage };
+
 struct Upload {
   bool valid = false;
   std::vector<std::string> keys;
@@ -76,7 +81,8 @@ class WholeInstallationTest : public ::testing::Test {
                   "{\"zud9\": {\"url\": \"" + base_ + "/download/release/zkinst9.0.exe\", "
                   "\"url_spare\": \"\", \"ver\": \"9.1.2\", \"vershow\": \"9.1\"}}");
     installProgram(releaseInstaller("zkinst9.0.exe"), served_ + "/download/release/zkinst9.0.exe");
-    writeHostFile(served_ + "/zud/properties/" + kOpenid + ".json", gameConfiguration());
+    serveGameConfiguration(GameHandOver::ByIdentifier);
+    writeHostFile(served_ + "/games/com.example.game.apk", std::string(2 * 1048576, 'g'));
     icon_ = gameconfig_tests::makePng(64, 64, gameconfig_tests::PngKind::Rgba8);
     writeHostFile(served_ + "/pictures/icon.png", icon_);
     // The window's background (decoded by content, whatever its name says).
@@ -86,11 +92,17 @@ class WholeInstallationTest : public ::testing::Test {
     }
   }
 
-  std::string gameConfiguration() const {
+  void serveGameConfiguration(GameHandOver handOver) {
+    writeHostFile(served_ + "/zud/properties/" + kOpenid + ".json", gameConfiguration(handOver));
+  }
+
+  std::string gameConfiguration(GameHandOver handOver) const {
     std::string p = base_ + "/pictures/";
+    const std::string delivery = handOver == GameHandOver::ByIdentifier ? "\"gameid\": 1024, "
+                                                                         : "\"resolution\": \"1280,720\", ";
     return std::string("{\"code\": 0, \"data\": {") +
            "\"packageName\": \"com.example.game\", \"installFileName\": \"" + kGameName + "\", " +
-           "\"installApkUrl\": \"" + base_ + "/games/com.example.game.apk\", \"gameid\": 1024, " +
+           "\"installApkUrl\": \"" + base_ + "/games/com.example.game.apk\", " + delivery +
            "\"playerLoadingBgH\": \"" + p + "launch_1920.jpg\", " +
            "\"playerLoadingBgV\": \"" + p + "launch_1080.jpg\", " +
            "\"startupTitle\": \"" + kGameName + "\", \"desktopGameName\": \"" + kGameName + "\", " +
@@ -99,9 +111,10 @@ class WholeInstallationTest : public ::testing::Test {
            "\"blockAds\": 0, \"cleanmodel\": 1}}";
   }
 
-  // Starts the installer and waits until its window is ready.
-  bool startInstaller(std::vector<std::string> environment = {}) {
-    installer_ = std::make_unique<InstallerProcess>(sandbox_, kInstallerFile, std::move(environment));
+  // Starts the installer (a copy named `file` under C:) and waits until its
+  // window shows.
+  bool startInstaller(std::vector<std::string> environment = {}, const std::string& file = kInstallerFile) {
+    installer_ = std::make_unique<InstallerProcess>(sandbox_, file, std::move(environment));
     if (!installer_->start()) return false;
     driver_ = std::make_unique<InstallerDriver>(*installer_);
     return driver_->mainWindow().has_value();
@@ -115,11 +128,26 @@ class WholeInstallationTest : public ::testing::Test {
     return driver_->finishInstallation(std::chrono::seconds(90));
   }
 
-  // Keeps a picture of the installer's main window under the build folder.
+  // Keeps a picture of the installer's main window (and what lies over it)
+  // under the build folder.
   void keepScreenshot(const std::string& name) {
-    if (auto window = driver_->mainWindow()) {
-      driver_->screenshot(*window, screenshotFolder("e2e") + "/" + name + ".png");
-    }
+    if (auto window = driver_->mainWindow()) keepScreenshot(*window, name);
+  }
+  void keepScreenshot(const WindowGeometry& window, const std::string& name) {
+    EXPECT_TRUE(driver_->screenshot(window, screenshotFolder("e2e") + "/" + name + ".png")) << name;
+  }
+
+  // The argument texts of a stand-in's record file (the emulator's starts,
+  // the console's commands), in order.
+  static std::vector<std::string> recordedArguments(const std::string& record) {
+    std::vector<std::string> arguments;
+    if (!hostFileExists(record)) return arguments;
+    for (const auto& line : recordLines(record)) arguments.push_back(textOf(*line, "arguments"));
+    return arguments;
+  }
+  std::vector<std::string> emulatorStarts() const { return recordedArguments(installHost() + "/varedori-starts.txt"); }
+  std::vector<std::string> consoleCommands() const {
+    return recordedArguments(installHost() + "/bxconsole-commands.txt");
   }
 
   std::vector<std::string> messages(const std::string& function) const {
@@ -172,8 +200,9 @@ class WholeInstallationTest : public ::testing::Test {
   // keeps running, as the real one does).
   void TearDown() override {
     if (!profile_) profile_ = std::make_unique<ProfileScope>(sandbox_);
-    platform::endProcessesByName(L"varedori.exe", true);
-    platform::endProcessesByName(L"zkinst_9.1.2.exe", true);
+    for (const wchar_t* program : {L"varedori.exe", L"zkinst_9.1.2.exe", L"bxconsole.exe"}) {
+      platform::endProcessesByName(program, true);
+    }
   }
 
   // The sandbox as this process's profile (registry, drives, snapshots).

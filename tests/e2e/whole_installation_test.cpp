@@ -106,7 +106,18 @@ TEST_F(WholeInstallationTest, WithoutNetworkTheBoxRetriesOnceAndExitEndsTheRun) 
 
 TEST_F(WholeInstallationTest, AnInstallerErrorIsReportedAndTheEmulatorIsNotStarted) {
   prepare();
-  ASSERT_EQ(runInstaller({"VIREO_STANDIN_INSTALLER=fail=5"}), 0);
+  ASSERT_TRUE(startInstaller({"VIREO_STANDIN_INSTALLER=fail=5"}));
+  ASSERT_TRUE(driver_->pressInstall());
+  // The install-failure box over the progress page, which stays.
+  const ControlPlace box = messageBoxButtonPlace(
+      L"错误",
+      L"<f 0><n>创建文件失败，请尝试按下面顺序修复：<n><c #666666>1、重启电脑<n>2、退360等安全软件<n>"
+      L"3、更换安装目录再次安装模拟器</c></f>",
+      {L"取消", L"查看帮助"}, 1, 0);
+  ASSERT_TRUE(driver_->waitForLogCount("player install error!", 1, std::chrono::seconds(30)));
+  ASSERT_TRUE(driver_->windowOfSize(box.window.cx, box.window.cy));
+  keepScreenshot("install-error-box");
+  ASSERT_EQ(driver_->finishInstallation(std::chrono::seconds(60)), 0);  // the box's "取消"
   EXPECT_FALSE(hostFileExists(installHost() + "/varedori-starts.txt"));
   EXPECT_TRUE(logged("BXDownloaderImpl::onHandleWindowIPC", "install error 5"));
   // The window's end of the installation came after the error and changed nothing.

@@ -76,7 +76,9 @@ TEST_F(ModelTest, TeardownInTheMiddleOfEachTransferOfTheResolutionThreadEndsItIn
     EXPECT_FALSE(model().threadLetGo());
     runLoopFor(200);
     const bool resolving = std::string(c.name).rfind("resolution", 0) == 0;
-    if (resolving) EXPECT_TRUE(model().getPlayerAddress().url.empty());
+    if (resolving) {
+      EXPECT_TRUE(model().getPlayerAddress().url.empty());
+    }
     EXPECT_TRUE(model().getGameOffer().items.empty());
   }
 }

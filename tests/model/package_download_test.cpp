@@ -307,7 +307,9 @@ TEST_F(DownloadTest, ProgressReachesTheWindowAtMostOnceASecond) {
       EXPECT_EQ(progress[i].total, static_cast<int>(size));
       EXPECT_EQ(progress[i].percent,
                 static_cast<int>(static_cast<double>(progress[i].received) / size * 100.0));
-      if (i > 0) EXPECT_GE(progress[i].received, progress[i - 1].received);
+      if (i > 0) {
+        EXPECT_GE(progress[i].received, progress[i - 1].received);
+      }
     }
     EXPECT_EQ(model().getDownloadPercent(), progress.back().percent);
     const auto finished = messages(kDownloadFunction);

@@ -127,6 +127,7 @@ TEST(MachineProfile, RefusesWithAMessageNamingTheKey) {
       {R"({"windows": {"service": 1}})", "windows.service"},
       {R"({"ansiCodePage": 12345})", "ansiCodePage"},
       {R"({"connected": 1})", "connected"},
+      {R"({"connected": ""})", "connected"},
       {R"({"adapters": ["00-1A-zz"]})", "adapters[0]"},
       {R"({"namespace": "a/b"})", "namespace"},
       {R"({"services": {"cdn": "ftp://x"}})", "services.cdn"},

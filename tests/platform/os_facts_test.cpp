@@ -48,6 +48,13 @@ TEST(OsFacts, TheProfileNamesVersionAdaptersAndConnectivity) {
   EXPECT_EQ(platform::realWindowsVersion().build, 22631u);
   EXPECT_TRUE(platform::isConnected());
   EXPECT_TRUE(platform::adapterAddresses().empty());
+
+  // The cable, as a file that a test removes and writes.
+  sandbox.rewriteProfile("\"connected\": \"cable\"");
+  sandbox.installInProcess();
+  EXPECT_FALSE(platform::isConnected());
+  vireo::testing::writeHostFile(sandbox.folder() + "/cable", "");
+  EXPECT_TRUE(platform::isConnected());
 }
 
 // The same devices the kernel lists in /sys/class/net, loopback left out.

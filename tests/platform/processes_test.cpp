@@ -209,7 +209,9 @@ TEST_F(ProcessesTest, SnapshotWithoutProfileSeesEveryoneInOrder) {
   ASSERT_GT(list.size(), 1u);
   bool self = false;
   for (size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) EXPECT_LT(list[i - 1].pid, list[i].pid);
+    if (i > 0) {
+      EXPECT_LT(list[i - 1].pid, list[i].pid);
+    }
     self = self || list[i].pid == static_cast<std::uint32_t>(getpid());
     EXPECT_FALSE(list[i].exeName.empty());
   }

@@ -136,6 +136,7 @@ int InstallerProcess::wait(std::chrono::milliseconds limit) {
   }
   cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  maxResidentKiB_ = usage.ru_maxrss;
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
   return exitCode_;
 }
@@ -148,6 +149,7 @@ std::optional<int> InstallerProcess::exitCodeIfEnded() {
   if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return std::nullopt;
   cpuSeconds_ = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  maxResidentKiB_ = usage.ru_maxrss;
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
   return exitCode_;
 }

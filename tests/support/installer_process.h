@@ -56,6 +56,9 @@ class InstallerProcess {
   // User and system CPU the process (and the children it waited for) used,
   // known once it has ended.
   double cpuSeconds() const { return cpuSeconds_; }
+  // The largest resident set of the process (or of a child it waited for),
+  // in KiB, known once it has ended.
+  long maxResidentKiB() const { return maxResidentKiB_; }
   pid_t pid() const { return pid_; }
 
   std::string logPath() const;
@@ -83,6 +86,7 @@ class InstallerProcess {
   pid_t pid_ = -1;
   int exitCode_ = -1;
   double cpuSeconds_ = 0;
+  long maxResidentKiB_ = 0;
 };
 
 }  // namespace vireo::testing

@@ -51,6 +51,10 @@ std::optional<WindowGeometry> waitForWindow(const DisplayEnvironment& display, p
 }
 
 void clickAt(const DisplayEnvironment& display, int x, int y) {
+  // "--sync" waits for the pointer to move: a pointer already there (a
+  // button in the place of the one clicked before) is moved off first, or
+  // the wait would last until the program's time limit.
+  run({"/usr/bin/xdotool", "mousemove", std::to_string(x - 1), std::to_string(y)}, display);
   run({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, display);
   // A moment for the window to see the pointer arrive (hover) before the press.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

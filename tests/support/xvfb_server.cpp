@@ -103,34 +103,75 @@ std::uint32_t XvfbServer::pixel(int x, int y) const {
   return value & 0xFFFFFF;
 }
 
-bool XvfbServer::screenshot(const std::string& path, int x, int y, int w, int h) const {
-  std::ifstream in(folder_ + "/Xvfb_screen0", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 100) return false;
-  const std::uint32_t headerSize = bigEndian32(bytes, 0);
-  const int width = static_cast<int>(bigEndian32(bytes, 16)), height = static_cast<int>(bigEndian32(bytes, 20));
-  const std::uint32_t byteOrder = bigEndian32(bytes, 28), bitsPerPixel = bigEndian32(bytes, 44);
-  const std::uint32_t bytesPerLine = bigEndian32(bytes, 48), colours = bigEndian32(bytes, 76);
-  if (bitsPerPixel != 32) return false;
-  if (w <= 0 || h <= 0) {
-    x = y = 0;
-    w = width;
-    h = height;
+namespace {
+
+// The frame buffer file: an XWD image, a big-endian header, a colour map,
+// then the pixels (32 bits each at depth 24, in the server's byte order).
+struct FrameBuffer {
+  std::string bytes;
+  std::uint32_t headerSize = 0, byteOrder = 0, bitsPerPixel = 0, bytesPerLine = 0, colours = 0;
+  int width = 0, height = 0;
+
+  explicit FrameBuffer(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 100) return;
+    headerSize = bigEndian32(bytes, 0);
+    width = static_cast<int>(bigEndian32(bytes, 16));
+    height = static_cast<int>(bigEndian32(bytes, 20));
+    byteOrder = bigEndian32(bytes, 28);
+    bitsPerPixel = bigEndian32(bytes, 44);
+    bytesPerLine = bigEndian32(bytes, 48);
+    colours = bigEndian32(bytes, 76);
   }
-  x = std::max(0, x);
-  y = std::max(0, y);
-  w = std::min(w, width - x);
-  h = std::min(h, height - y);
-  if (w <= 0 || h <= 0) return false;
-  const std::size_t pixels = headerSize + std::size_t{colours} * 12;
+  bool readable() const { return bytes.size() >= 100 && bitsPerPixel == 32; }
+
+  // Clips a part of the screen to it; false when nothing is left.
+  bool clip(int& x, int& y, int& w, int& h) const {
+    if (w <= 0 || h <= 0) {
+      x = y = 0;
+      w = width;
+      h = height;
+    }
+    if (x < 0) w += x, x = 0;
+    if (y < 0) h += y, y = 0;
+    w = std::min(w, width - x);
+    h = std::min(h, height - y);
+    return w > 0 && h > 0;
+  }
+
+  // 0x00RRGGBB; 0xFFFFFFFF past the file's end.
+  std::uint32_t at(int x, int y) const {
+    const std::size_t offset = headerSize + std::size_t{colours} * 12 + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
+    if (offset + 4 > bytes.size()) return 0xFFFFFFFF;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+    const std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24)
+                                           : (std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+    return v & 0xFFFFFF;
+  }
+};
+
+}  // namespace
+
+std::vector<std::uint32_t> XvfbServer::pixels(int x, int y, int w, int h) const {
+  const FrameBuffer frame(folder_ + "/Xvfb_screen0");
+  std::vector<std::uint32_t> out;
+  if (!frame.readable() || !frame.clip(x, y, w, h)) return out;
+  out.reserve(std::size_t(w) * h);
+  for (int row = 0; row < h; ++row) {
+    for (int column = 0; column < w; ++column) out.push_back(frame.at(x + column, y + row));
+  }
+  return out;
+}
+
+bool XvfbServer::screenshot(const std::string& path, int x, int y, int w, int h) const {
+  const FrameBuffer frame(folder_ + "/Xvfb_screen0");
+  if (!frame.readable() || !frame.clip(x, y, w, h)) return false;
   std::vector<unsigned char> rgb(std::size_t(w) * h * 3);
   for (int row = 0; row < h; ++row) {
     for (int column = 0; column < w; ++column) {
-      const std::size_t at = pixels + std::size_t(y + row) * bytesPerLine + std::size_t(x + column) * 4;
-      if (at + 4 > bytes.size()) return false;
-      const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-      const std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24)
-                                             : (std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+      const std::uint32_t v = frame.at(x + column, y + row);
+      if (v == 0xFFFFFFFF) return false;
       unsigned char* out = &rgb[(std::size_t(row) * w + column) * 3];
       out[0] = (v >> 16) & 0xFF;
       out[1] = (v >> 8) & 0xFF;

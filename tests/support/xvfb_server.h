@@ -25,6 +25,9 @@ class XvfbServer {
 
   // 0x00RRGGBB of a screen pixel, from the frame buffer file.
   std::uint32_t pixel(int x, int y) const;
+  // The pixels (0x00RRGGBB, row by row) of a part of the screen, clipped to
+  // it; empty when the frame buffer cannot be read.
+  std::vector<std::uint32_t> pixels(int x, int y, int w, int h) const;
   // Writes the screen (or the part of it from x, y of width w and height h;
   // 0 for the whole) to a PNG file, creating its folder. False on failure.
   bool screenshot(const std::string& path, int x = 0, int y = 0, int w = 0, int h = 0) const;

@@ -75,8 +75,10 @@ class WindowsTest : public ::testing::Test {
     return {{'C', "\"freeMiB\": 30000, \"ssd\": false"}, {'D', "\"freeMiB\": 90000, \"ssd\": true"}};
   }
 
-  // `profileKeys` adds top-level profile keys (a Windows version, time-outs).
-  explicit WindowsTest(std::string profileKeys = "", std::vector<SandboxDrive> drives = usualDrives())
+  // `profileKeys` adds top-level profile keys (a Windows version), `timeouts`
+  // named time-outs ("\"consoleInstallWait\": 300").
+  explicit WindowsTest(std::string profileKeys = "", std::vector<SandboxDrive> drives = usualDrives(),
+                       const std::string& timeouts = "")
       : sandbox_(std::move(drives)), served_(sandbox_.folder() + "/served") {
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     std::filesystem::create_directories(served_);
@@ -85,7 +87,8 @@ class WindowsTest : public ::testing::Test {
     std::string keys = "\"services\": {\"cdn\": \"" + base + "\", \"api\": \"" + base + "\", \"analytics\": \"" +
                        base + "\", \"web\": \"" + base + "\", \"chat\": \"" + base + "/chat\"}" +
                        ", \"adapters\": [\"00-1A-2B-3C-4D-5E\"], \"connected\": true" +
-                       ", \"timeouts\": {\"environmentCheck\": 10, \"noNetworkRetry\": 10, \"defaultUrlTick\": 60000}";
+                       ", \"timeouts\": {\"environmentCheck\": 10, \"noNetworkRetry\": 10, \"defaultUrlTick\": 60000" +
+                       (timeouts.empty() ? "" : ", " + timeouts) + "}";
     if (!profileKeys.empty()) keys += ", " + profileKeys;
     sandbox_.rewriteProfile(keys);
     profile_ = std::make_unique<ProfileScope>(sandbox_);

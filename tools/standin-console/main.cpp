@@ -16,10 +16,21 @@
 //
 // Exit code 2 for anything else (unknown command, missing option, an
 // instance other than 0).
+//
+// Tests choose how it behaves through the environment variable
+// VIREO_STANDIN_CONSOLE (it passes from the test through the installer):
+//
+//   slow=MS   waits about MS milliseconds before it carries the command out
+//   hang      records the start, then blocks until it is ended
+//
+// anything else (or nothing): carries the command out at once.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/code_pages.h"
@@ -100,6 +111,20 @@ int installPackage(const Command& command) {
   return kDone;
 }
 
+// The behaviour the test asked for: blocks for good ("hang") or for a while
+// ("slow=MS").
+void behaveAsAsked() {
+  const char* behaviour = std::getenv("VIREO_STANDIN_CONSOLE");
+  if (!behaviour) return;
+  const std::string text = behaviour;
+  if (text == "hang") {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  if (text.rfind("slow=", 0) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(text.c_str() + 5, nullptr, 10)));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +133,7 @@ int main(int argc, char** argv) {
       .add("commandLine", standin::commandLineUtf8())
       .add("arguments", standin::argumentsUtf8())
       .appendTo(standin::ownHostFolder() + "/bxconsole-commands.txt");
+  behaveAsAsked();
 
   Command command;
   std::string error;

@@ -45,6 +45,9 @@ void collectNamed(DuiLib::CControlUI* control, const std::wstring& name, std::ve
 
 SIZE sizeOf(const RECT& rc) { return SIZE{rc.right - rc.left, rc.bottom - rc.top}; }
 
+// The main window's height with its custom-install panel open.
+constexpr int kExpandedMainHeight = 444;
+
 }  // namespace
 
 LayoutPreparation showControl(const std::wstring& name) {
@@ -53,6 +56,17 @@ LayoutPreparation showControl(const std::wstring& name) {
 
 LayoutPreparation selectPage(const std::wstring& tab, int page) {
   return [tab, page](DuiLib::WindowImplBase& window) { window.selectTab(tab, page); };
+}
+
+LayoutPreparation openCustomPanel() {
+  return [](DuiLib::WindowImplBase& window) {
+    window.showControl(L"userdefinitionsui", true);
+    window.showControl(L"backLayout", true);
+    window.showControl(L"userdefinitionLayout", false);
+    window.showControl(L"spaceDefineControl", false);
+    const RECT rc = window.getWindowRect();
+    window.setWindowPos(0, rc.left, rc.top, rc.right - rc.left, kExpandedMainHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  };
 }
 
 ControlPlace controlPlace(const std::wstring& layout, const std::wstring& control, const LayoutPreparation& prepare,

@@ -32,6 +32,9 @@ using LayoutPreparation = std::function<void(DuiLib::WindowImplBase&)>;
 // Preparations: a hidden control shown, a page of a tab layout selected.
 LayoutPreparation showControl(const std::wstring& name);
 LayoutPreparation selectPage(const std::wstring& tab, int page);
+// The main window with its custom-install panel open (the folder box shows,
+// the window is 444 pixels high).
+LayoutPreparation openCustomPanel();
 
 // The control's place in a window of `layout` after `prepare`; the last
 // control of that name when the layout repeats it (`last`).

@@ -8,6 +8,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMainWidth = 640;
+// A channel this bright or brighter is the ink of text on the dark window.
+constexpr std::uint32_t kLightInk = 0xC0;
 constexpr int kMainHeight = 400;
 // The window's own log lines the driver follows.
 constexpr const char* kCheckAnswered = "environment checked";
@@ -105,6 +107,30 @@ int InstallerDriver::finishInstallation(std::chrono::milliseconds limit) {
       if (clickMessageBoxButton(L"错误", kInstallErrorContent, {L"取消", L"查看帮助"}, 1, 0)) ++errorsHandled;
     }
   }
+}
+
+bool InstallerDriver::waitForInk(const std::wstring& name, const LayoutPreparation& prepare,
+                                 std::chrono::milliseconds limit) const {
+  const ControlPlace place = controlPlace(L"mainframe.xml", name, prepare);
+  if (!place.found() || !installer_.xvfb()) return false;
+  const auto deadline = Clock::now() + limit;
+  do {
+    if (auto window = windowOfSize(place.window.cx, place.window.cy, std::chrono::milliseconds(100))) {
+      const RECT& r = place.rect;
+      for (std::uint32_t p : installer_.xvfb()->pixels(window->x + r.left, window->y + r.top, r.right - r.left,
+                                                       r.bottom - r.top)) {
+        const bool light = ((p >> 16) & 0xFF) >= kLightInk && ((p >> 8) & 0xFF) >= kLightInk && (p & 0xFF) >= kLightInk;
+        if (light && p != 0xFFFFFFFFu) return true;  // (all ones: past the frame buffer's end)
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (Clock::now() < deadline);
+  return false;
+}
+
+std::optional<WindowGeometry> InstallerDriver::windowOfSize(int width, int height,
+                                                            std::chrono::milliseconds limit) const {
+  return waitForWindow(display_, installer_.pid(), width, height, limit);
 }
 
 bool InstallerDriver::screenshot(const WindowGeometry& window, const std::string& path) const {

@@ -53,6 +53,15 @@ class InstallerDriver {
   // -2 when it did not end within the limit (it is then killed).
   int finishInstallation(std::chrono::milliseconds limit = std::chrono::seconds(90));
 
+  // Waits until the control of the main window (placed after `prepare`) is
+  // painted with light ink (text or a light button): for a picture that
+  // shows what the window shows, not the moment before its paint.
+  bool waitForInk(const std::wstring& name, const LayoutPreparation& prepare = {},
+                  std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+  // Waits until the installer shows a window of this size.
+  std::optional<WindowGeometry> windowOfSize(int width, int height,
+                                             std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
   // Waits until the log holds `count` lines containing `needle`.
   bool waitForLogCount(const std::string& needle, std::size_t count,
                        std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
