@@ -157,9 +157,9 @@ bool CHttpClient::crackUrl(const std::wstring& url) {
   const bool https = g_strcmp0(g_uri_get_scheme(uri), "https") == 0;
   port_ = static_cast<std::uint16_t>(port > 0 ? port : https ? 443 : 80);
   std::string object = g_uri_get_path(uri);
-  if (object.empty()) object = "/";
-  if (g_uri_get_query(uri)) object += std::string("?") + g_uri_get_query(uri);
-  if (g_uri_get_fragment(uri)) object += std::string("#") + g_uri_get_fragment(uri);
+  if (object.empty()) object.push_back('/');
+  if (const char* query = g_uri_get_query(uri)) object.append("?").append(query);
+  if (const char* fragment = g_uri_get_fragment(uri)) object.append("#").append(fragment);
   objectPath_ = ustring::utf8ToWide(object);
   return true;
 }

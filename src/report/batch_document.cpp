@@ -61,7 +61,7 @@ std::string asciiJson(const std::string& utf8Json) {
   std::string out;
   out.reserve(utf8Json.size());
   const std::wstring wide = utility::ustring::utf8ToWide(utf8Json);
-  char escape[8];
+  char escape[16];
   auto append = [&](unsigned unit) {
     std::snprintf(escape, sizeof escape, "\\u%04x", unit);
     out += escape;

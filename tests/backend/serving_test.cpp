@@ -108,7 +108,7 @@ TEST_F(ServingTest, RefusesPathsThatLeaveTheRoot) {
   FetchOptions asIs;
   asIs.pathAsIs = true;
   const std::string outsideName = "/../secret.txt";
-  for (const std::string path :
+  for (const std::string& path :
        {outsideName, std::string("/zk/../../secret.txt"), std::string("/%2e%2e/secret.txt"),
         std::string("/%2E%2E%2Fsecret.txt"), std::string("/zk/%2e%2e/%2e%2e/secret.txt"),
         std::string("/leak"), std::string("/zk%5c..%5c..%5csecret.txt")}) {
@@ -162,7 +162,7 @@ TEST_F(ServingTest, WritesOneRequestLinePerRequestWithWhatWasSent) {
 TEST_F(ServingTest, ListensOnTheLoopbackAddressOnly) {
   ASSERT_TRUE(backend_.running());
   // A listening socket in /proc/net/tcp: "local_address" 0100007F:PORT, state 0A.
-  char portHex[8];
+  char portHex[16];
   std::snprintf(portHex, sizeof portHex, "%04X", backend_.port());
   std::ifstream table("/proc/net/tcp");
   std::string line;

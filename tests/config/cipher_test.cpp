@@ -77,7 +77,9 @@ TEST(AesTest, LengthsRoundUpAndPaddingFillsTheRest) {
     Bytes tail = xorBlocks(rawBlock(cipher.substr(last), false), previous);
     const auto padding = static_cast<unsigned char>(c.cipherLength - c.n);
     for (size_t i = 16 - padding; i < 16; ++i) EXPECT_EQ(static_cast<unsigned char>(tail[i]), padding);
-    if (c.n == 35) EXPECT_EQ(padding, 13);
+    if (c.n == 35) {
+      EXPECT_EQ(padding, 13);
+    }
   }
 }
 

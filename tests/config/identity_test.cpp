@@ -186,8 +186,8 @@ TEST_F(IdentityTest, PlainRegistryValueCountsWithoutSpaces) {
     std::string pcid, expected;
   } cases[] = {
       {std::string(29, 'p') + "     ", kTwoAdapterDigest},
-      {" " + std::string(15, 'p') + "  " + std::string(15, 'q') + " ",
-       " " + std::string(15, 'p') + "  " + std::string(15, 'q') + " "},
+      {std::string(" ").append(15, 'p').append("  ").append(15, 'q').append(" "),
+       std::string(" ").append(15, 'p').append("  ").append(15, 'q').append(" ")},
       {"", kTwoAdapterDigest},
   };
   for (const auto& c : cases) {

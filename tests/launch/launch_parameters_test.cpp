@@ -178,7 +178,9 @@ TEST(CommandLineTest, HugeAndJunkTextsNeverFail) {
     }
     auto q = readCommandLineParameters(junk.c_str());
     EXPECT_LE(q.logLines.size(), 1u);
-    if (q.gameItem) EXPECT_FALSE(q.gameItem->apkUrl.empty());
+    if (q.gameItem) {
+      EXPECT_FALSE(q.gameItem->apkUrl.empty());
+    }
   }
 }
 

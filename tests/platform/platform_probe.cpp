@@ -79,7 +79,7 @@ int children(int count, const std::string& file) {
   for (int i = 0; i < count; ++i) {
     auto child = platform::Process::start(L"\"" + platform::modulePath() + L"\" sleep 60000");
     if (!child) return 4;
-    text += " " + std::to_string(child->id());
+    text.append(" ").append(std::to_string(child->id()));
     kids.push_back(std::move(child));
   }
   writeAtomically(file, text + "\n");

@@ -128,7 +128,9 @@ TEST_F(PlainLoopTest, ATimerSetAgainRunsAtItsNewInterval) {
   w = loop->createWindow([&](UINT m, WPARAM id, LPARAM) {
     if (m != WM_TIMER) return LRESULT{0};
     ticks.push_back(id);
-    if (id == 5 && ticks.size() == 1) EXPECT_TRUE(loop->setTimer(w, 5, 300));
+    if (id == 5 && ticks.size() == 1) {
+      EXPECT_TRUE(loop->setTimer(w, 5, 300));
+    }
     if (id == 5 && ticks.size() > 1) loop->quit(0);
     return LRESULT{0};
   });
