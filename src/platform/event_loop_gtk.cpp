@@ -8,21 +8,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/event_loop_signals.h"
-#include "platform/last_error.h"
+#include "platform/queued_event_loop.h"
 
 namespace platform {
 namespace {
 
 constexpr UINT kTimerMinimumMs = 10;  // USER_TIMER_MINIMUM
 
-class GtkEventLoop final : public EventLoop {
+class GtkEventLoop final : public QueuedEventLoop {
  public:
   explicit GtkEventLoop(bool handleTerminationSignals) : loopThread_(currentThreadId()) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -41,16 +39,9 @@ class GtkEventLoop final : public EventLoop {
     if (wakeFd_ >= 0) close(wakeFd_);
   }
 
-  WindowId createWindow(WindowProcedure procedure) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    WindowId id = ++lastWindow_;
-    windows_.emplace(id, std::make_shared<WindowProcedure>(std::move(procedure)));
-    return id;
-  }
-
   void destroyWindow(WindowId window) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    windows_.erase(window);
+    removeWindowLocked(window);
     for (auto it = timers_.begin(); it != timers_.end();) {
       if (it->first.first == window) {
         destroySource(it->second.source);
@@ -61,29 +52,10 @@ class GtkEventLoop final : public EventLoop {
     }
   }
 
-  bool postMessage(WindowId window, UINT message, WPARAM wParam, LPARAM lParam) override {
-    bool needWake = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!windows_.count(window)) {
-        setLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-      }
-      queue_.push_back({window, message, wParam, lParam});
-      needWake = !wakePending_;
-      wakePending_ = true;
-    }
-    if (needWake) wake();
-    return true;
-  }
-
   bool setTimer(WindowId window, TimerId id, UINT intervalMs) override {
     intervalMs = std::max(intervalMs, kTimerMinimumMs);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!windows_.count(window)) {
-      setLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
+    if (!hasWindowLocked(window)) return false;
     auto key = std::make_pair(window, id);
     if (auto it = timers_.find(key); it != timers_.end()) destroySource(it->second.source);
     auto* tick = new Tick{this, window, id, ++lastTimerSerial_};
@@ -168,12 +140,6 @@ class GtkEventLoop final : public EventLoop {
   bool isLoopThread() const override { return loopThread_.load() == currentThreadId(); }
 
  private:
-  struct Posted {
-    WindowId window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
   struct Tick {
     GtkEventLoop* loop;
     WindowId window;
@@ -198,28 +164,17 @@ class GtkEventLoop final : public EventLoop {
     g_source_unref(source);
   }
 
-  void wake() {
+  void wake() override {
     std::uint64_t one = 1;
     ssize_t ignored = write(wakeFd_, &one, sizeof one);
     (void)ignored;
   }
 
   // A quit asked for by quit() or a termination signal; ends the GLib loop.
-  bool quitPending() {
+  bool quitPending() override {
     if (signalSource_ && detail::takeTerminationRequest()) quit(0);
     std::lock_guard<std::mutex> lock(mutex_);
     return quitRequested_;
-  }
-
-  void deliver(WindowId window, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<WindowProcedure> procedure;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = windows_.find(window);
-      if (it == windows_.end()) return;  // destroyed meanwhile: dropped
-      procedure = it->second;
-    }
-    (*procedure)(message, wParam, lParam);
   }
 
   static gboolean onWake(gint fd, GIOCondition, gpointer self) {
@@ -228,29 +183,6 @@ class GtkEventLoop final : public EventLoop {
     (void)ignored;
     static_cast<GtkEventLoop*>(self)->deliverPosted();
     return G_SOURCE_CONTINUE;
-  }
-
-  // One batch: what was queued when it began; a quit stops it and keeps the
-  // rest queued.
-  void deliverPosted() {
-    if (quitPending()) return;
-    std::deque<Posted> batch;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch.swap(queue_);
-      wakePending_ = false;
-    }
-    while (!batch.empty()) {
-      Posted p = batch.front();
-      batch.pop_front();
-      deliver(p.window, p.message, p.wParam, p.lParam);
-      if (!batch.empty() && quitPending()) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.insert(queue_.begin(), batch.begin(), batch.end());
-        wakePending_ = true;  // run() wakes itself next time
-        return;
-      }
-    }
   }
 
   static gboolean onTimer(gpointer data) {
@@ -293,11 +225,6 @@ class GtkEventLoop final : public EventLoop {
     return G_SOURCE_CONTINUE;
   }
 
-  mutable std::mutex mutex_;
-  std::deque<Posted> queue_;
-  bool wakePending_ = false;
-  std::unordered_map<WindowId, std::shared_ptr<WindowProcedure>> windows_;
-  WindowId lastWindow_ = 0;
   std::map<std::pair<WindowId, TimerId>, Timer> timers_;
   std::uint64_t lastTimerSerial_ = 0;
   std::map<WatchId, Watch> watches_;

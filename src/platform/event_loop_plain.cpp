@@ -15,7 +15,6 @@
 #include "platform/code_pages.h"
 #include "platform/diagnostics.h"
 #include "platform/event_loop_signals.h"
-#include "platform/last_error.h"
 
 namespace platform {
 namespace {
@@ -54,35 +53,10 @@ PlainEventLoop::~PlainEventLoop() {
   if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-WindowId PlainEventLoop::createWindow(WindowProcedure procedure) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  WindowId id = ++lastWindow_;
-  windows_.emplace(id, std::make_shared<WindowProcedure>(std::move(procedure)));
-  return id;
-}
-
 void PlainEventLoop::destroyWindow(WindowId window) {
   std::lock_guard<std::mutex> lock(mutex_);
-  windows_.erase(window);
+  removeWindowLocked(window);
   std::erase_if(timers_, [window](const Timer& t) { return t.window == window; });
-}
-
-bool PlainEventLoop::postMessage(WindowId window, UINT message, WPARAM wParam, LPARAM lParam) {
-  bool needWake = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!windows_.count(window)) {
-      setLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
-    queue_.push_back({window, message, wParam, lParam});
-    if (!wakePending_) {
-      wakePending_ = true;
-      needWake = true;
-    }
-  }
-  if (needWake) wake();
-  return true;
 }
 
 bool PlainEventLoop::setTimer(WindowId window, TimerId id, UINT intervalMs) {
@@ -90,10 +64,7 @@ bool PlainEventLoop::setTimer(WindowId window, TimerId id, UINT intervalMs) {
   std::uint64_t intervalNs = static_cast<std::uint64_t>(intervalMs) * 1000000u;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!windows_.count(window)) {
-      setLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
+    if (!hasWindowLocked(window)) return false;
     std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
     timers_.push_back({window, id, intervalNs, monotonicNs() + intervalNs, ++lastTimerSerial_});
   }
@@ -165,38 +136,6 @@ bool PlainEventLoop::quitPending() {
   return quitRequested_;
 }
 
-void PlainEventLoop::deliver(WindowId window, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::shared_ptr<WindowProcedure> procedure;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = windows_.find(window);
-    if (it == windows_.end()) return;  // destroyed meanwhile: dropped
-    procedure = it->second;
-  }
-  (*procedure)(message, wParam, lParam);
-}
-
-// One batch: what was queued when it began. Messages posted meanwhile wait
-// for the next batch, so timers and descriptors get their turn.
-void PlainEventLoop::deliverPosted() {
-  std::deque<Posted> batch;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    batch.swap(queue_);
-    wakePending_ = false;
-  }
-  while (!batch.empty()) {
-    Posted p = batch.front();
-    batch.pop_front();
-    deliver(p.window, p.message, p.wParam, p.lParam);
-    if (!batch.empty() && quitPending()) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      queue_.insert(queue_.begin(), batch.begin(), batch.end());
-      return;
-    }
-  }
-}
-
 void PlainEventLoop::fireDueTimers() {
   std::vector<Timer> due;
   std::uint64_t now = monotonicNs();
@@ -224,7 +163,7 @@ void PlainEventLoop::fireDueTimers() {
 
 int PlainEventLoop::pollTimeoutMs() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!queue_.empty() || quitRequested_) return 0;
+  if (!queueEmptyLocked() || quitRequested_) return 0;
   if (timers_.empty()) return wakeFd_ < 0 ? kRecheckMs : -1;
   std::uint64_t nearest = UINT64_MAX;
   for (const auto& t : timers_) nearest = std::min(nearest, t.dueNs);

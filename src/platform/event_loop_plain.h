@@ -6,18 +6,16 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/event_loop.h"
+#include "platform/queued_event_loop.h"
 
 namespace platform {
 
-class PlainEventLoop final : public EventLoop {
+class PlainEventLoop final : public QueuedEventLoop {
  public:
   // `ownedByThisThread`: the creating thread is the loop's thread from the
   // start; otherwise the loop has no thread until makeThisTheLoopThread or
@@ -27,9 +25,7 @@ class PlainEventLoop final : public EventLoop {
 
   void makeThisTheLoopThread();
 
-  WindowId createWindow(WindowProcedure procedure) override;
   void destroyWindow(WindowId window) override;
-  bool postMessage(WindowId window, UINT message, WPARAM wParam, LPARAM lParam) override;
   bool setTimer(WindowId window, TimerId id, UINT intervalMs) override;
   bool killTimer(WindowId window, TimerId id) override;
   WatchId watchReadable(int fd, std::function<void()> onReadable) override;
@@ -39,12 +35,6 @@ class PlainEventLoop final : public EventLoop {
   bool isLoopThread() const override;
 
  private:
-  struct Posted {
-    WindowId window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-  };
   struct Timer {
     WindowId window;
     TimerId id;
@@ -57,21 +47,14 @@ class PlainEventLoop final : public EventLoop {
     std::shared_ptr<std::function<void()>> callback;
   };
 
-  void wake();
+  void wake() override;
   void drainWake();
-  bool quitPending();
-  void deliverPosted();
+  bool quitPending() override;
   void fireDueTimers();
   void waitForWork();
   void pollFailed(int error);
-  void deliver(WindowId window, UINT message, WPARAM wParam, LPARAM lParam);
   int pollTimeoutMs();
 
-  mutable std::mutex mutex_;
-  std::deque<Posted> queue_;
-  bool wakePending_ = false;
-  std::unordered_map<WindowId, std::shared_ptr<WindowProcedure>> windows_;
-  WindowId lastWindow_ = 0;
   std::vector<Timer> timers_;
   std::uint64_t lastTimerSerial_ = 0;
   std::map<WatchId, Watch> watches_;
