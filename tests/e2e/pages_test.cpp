@@ -2,6 +2,9 @@
 // set-up page, the download's byte counts, the simulated install percentage,
 // the finish page, whose button starts the emulator and ends the installer.
 // A picture of each page is kept under the build folder.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <regex>
 
 #include "e2e_fixture.h"
@@ -14,9 +17,12 @@ constexpr const char* kPlainInstaller = "Downloads/vireo9_x_1234_1.run";
 
 TEST_F(WholeInstallationTest, WithoutAGameEveryPageShowsAndTheFinishPageStartsTheEmulator) {
   prepare();
-  // Slow enough to be seen: the 2 MiB download takes about two seconds, the
-  // full installer four.
-  ASSERT_TRUE(backend_->addFault("/download/release/zkinst9.0.exe:throttle=1048576"));
+  // Slow enough to be seen: the download takes about two seconds (the stand-in
+  // full installer weighs 2 MiB in a release build, far more with sanitizers),
+  // the full installer four.
+  const auto installerBytes = std::filesystem::file_size(served_ + "/download/release/zkinst9.0.exe");
+  const auto bytesPerSecond = std::max<std::uintmax_t>(installerBytes / 2, 65536);
+  ASSERT_TRUE(backend_->addFault("/download/release/zkinst9.0.exe:throttle=" + std::to_string(bytesPerSecond)));
   ASSERT_TRUE(startInstaller({"VIREO_STANDIN_INSTALLER=slow=4000"}, kPlainInstaller));
   ASSERT_TRUE(driver_->waitUntilReady());
   ASSERT_TRUE(driver_->waitForInk(L"installnowbtn", showControl(L"installnowbtn")));
@@ -26,7 +32,7 @@ TEST_F(WholeInstallationTest, WithoutAGameEveryPageShowsAndTheFinishPageStartsTh
   ASSERT_TRUE(driver_->waitForLogCount("download progress", 1));
   ASSERT_TRUE(driver_->waitForInk(L"filenamelabel", selectPage(L"maintab", 1)));
   keepScreenshot("2-download-progress");
-  const std::regex byteCounts(R"(download progress \d+: \d+(KB|M)<c 8a8a8c> / 2M</c>)");
+  const std::regex byteCounts(R"(download progress \d+: \d+(KB|M)<c 8a8a8c> / \d+M</c>)");
   bool counted = false;
   for (const auto& line : messages("BXDownloaderMainFrame::showDownloadProgress")) {
     counted = counted || std::regex_match(line, byteCounts);
@@ -42,7 +48,6 @@ TEST_F(WholeInstallationTest, WithoutAGameEveryPageShowsAndTheFinishPageStartsTh
   keepScreenshot("4-finish-page");
   ASSERT_TRUE(driver_->clickMainControl(L"tastenowbtn", selectPage(L"maintab", 3)));
   ASSERT_EQ(installer_->wait(std::chrono::seconds(20)), 0);
-  std::filesystem::copy_file(installer_->logPath(), "/tmp/dl/e2e.log", std::filesystem::copy_options::overwrite_existing);
 
   enterSandbox();
   EXPECT_EQ(emulatorStarts(), std::vector<std::string>{""}) << "a plain start";

@@ -133,9 +133,10 @@ TEST_F(DownloadTest, ACacheRecordOfAnotherVersionIsIgnored) {
   EXPECT_FALSE(hostFileExists(hostTarget() + ".tmp"));
   EXPECT_EQ(statuses(1), std::vector<int>{200});
   EXPECT_TRUE(logged(kByUrlFunction, L"download file success file = " + targetPath()));
-  // Under a second rounds to 0.
+  // Under a second rounds to 0. The line follows the posted outcome.
   if (withinASecond) {
-    EXPECT_TRUE(logged(kDownloadFunction, L"ie download finished, success = 1, elapse = 0"));
+    EXPECT_TRUE(runLoopUntil(
+        [this] { return logged(kDownloadFunction, L"ie download finished, success = 1, elapse = 0"); }, 5000));
   }
 }
 
@@ -266,17 +267,18 @@ TEST_F(DownloadTest, TheLibcurlFallBackEndsWhenItsThreadIsAskedToStop) {
 
 TEST_F(DownloadTest, ProgressReachesTheWindowAtMostOnceASecond) {
   const std::size_t size = installer().size();
+  // About three seconds, whatever the build makes the stand-in installer weigh.
+  const std::string throttle = std::string(kInstallerPath) + ":throttle=" + std::to_string(size / 3 + 1);
   const struct {
     const char* name;
     std::vector<std::string> faults;
     const wchar_t* finished;  // the line's start
   } cases[] = {
       {"second stack",
-       {std::string(kInstallerPath) + ":throttle=700000"},
+       {throttle},
        L"ie download finished, success = 1, elapse = "},
       {"libcurl",
-       {std::string(kInstallerPath) + ":throttle=700000",
-        std::string(kInstallerPath) + ":status=500,once",
+       {throttle, std::string(kInstallerPath) + ":status=500,once",
         std::string(kInstallerPath) + ":status=500,once"},
        L"ie download finished, success = 0, elapse = "},
   };
@@ -312,9 +314,13 @@ TEST_F(DownloadTest, ProgressReachesTheWindowAtMostOnceASecond) {
       }
     }
     EXPECT_EQ(model().getDownloadPercent(), progress.back().percent);
-    const auto finished = messages(kDownloadFunction);
-    EXPECT_TRUE(std::any_of(finished.begin(), finished.end(),
-                            [&](const std::wstring& m) { return m.rfind(c.finished, 0) == 0; }))
+    // The download thread posts its outcome before it logs the line.
+    const auto finishedLogged = [&] {
+      const auto finished = messages(kDownloadFunction);
+      return std::any_of(finished.begin(), finished.end(),
+                         [&](const std::wstring& m) { return m.rfind(c.finished, 0) == 0; });
+    };
+    EXPECT_TRUE(runLoopUntil(finishedLogged, 5000))
         << "no line starting with " << utility::ustring::wideToUtf8(c.finished);
   }
 }
