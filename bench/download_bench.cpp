@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
 #include "net/http_downloader.h"
 #include "platform/entry.h"
 #include "support/backend_process.h"
@@ -90,13 +91,6 @@ int fetchWithSecondStack(const std::string& url, const std::string& windowsPath)
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.6f\n", seconds);
   return ok ? 0 : 1;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Series {

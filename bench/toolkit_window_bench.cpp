@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "median.h"
 #include "ipc/child_process.h"
 #include "support/xvfb_server.h"
 
@@ -64,11 +65,6 @@ double firstFrameMs(const XvfbServer& xvfb, std::vector<std::string> argv) {
       return (frame - start) / 1e6;
     }
   }
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
 }
 
 long cpuTicks(int pid) {

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "median.h"
 #include "support/driving/installation_stage.h"
 #include "ipc/child_process.h"
 #include "support/driving/installer_driver.h"
@@ -40,11 +41,6 @@ constexpr std::uint32_t kTitleBar = 0x36363D;  // the title bar's colour
 constexpr std::uint64_t kMiB = 1048576;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
 
 // Nanoseconds a thread has spent on a CPU (/proc/.../schedstat): the UI
 // thread is the main thread (tid == pid); the process is the sum over its

@@ -1,0 +1,12 @@
+// The median of a benchmark's runs; 0 for none.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
