@@ -199,7 +199,7 @@ class WholeInstallationTest : public ::testing::Test {
   // Ends what the installation left running in the sandbox (the emulator
   // keeps running, as the real one does).
   void TearDown() override {
-    if (!profile_) profile_ = std::make_unique<ProfileScope>(sandbox_);
+    enterSandbox();
     for (const wchar_t* program : {L"varedori.exe", L"zkinst_9.1.2.exe", L"bxconsole.exe"}) {
       platform::endProcessesByName(program, true);
     }
