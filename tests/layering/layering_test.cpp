@@ -98,6 +98,10 @@ std::vector<Include> includesOfSources() {
   return out;
 }
 
+bool isGtkFile(const std::string& path) {
+  return fs::path(path).filename().string().find("gtk") != std::string::npos;
+}
+
 std::string where(const Include& i) {
   return "src/" + i.file + ":" + std::to_string(i.line) + " includes " +
          (i.angled ? "<" + i.header + ">" : "\"" + i.header + "\"");
@@ -138,9 +142,7 @@ TEST(Layering, OnlyThePlatformLayerIncludesOperatingSystemHeaders) {
     EXPECT_FALSE(matchesAny(i.header, kOsHeaders, std::size(kOsHeaders)))
         << where(i) << ": a POSIX or Linux header belongs in src/platform/ alone (a Windows "
                        "build replaces that folder only); use or add a platform helper";
-    const bool gtkAllowed =
-        i.file.rfind("ui/toolkit/", 0) == 0 &&
-        fs::path(i.file).filename().string().find("gtk") != std::string::npos;
+    const bool gtkAllowed = i.file.rfind("ui/toolkit/", 0) == 0 && isGtkFile(i.file);
     if (gtkAllowed) continue;
     EXPECT_FALSE(matchesAny(i.header, kGtkHeaders, std::size(kGtkHeaders)))
         << where(i) << ": GTK and GDK headers belong in src/platform/ and in files of "
@@ -157,10 +159,6 @@ struct Library {
   bool gtk = false;
   std::set<std::string> projectLinks;  // vireo_* dependencies
 };
-
-bool isGtkFile(const std::string& path) {
-  return fs::path(path).filename().string().find("gtk") != std::string::npos;
-}
 
 // The key of a library: its folder, and whether it holds the GTK files.
 std::string libraryKey(const std::string& folder, bool gtk) { return folder + (gtk ? "#gtk" : ""); }
