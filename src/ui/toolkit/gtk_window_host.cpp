@@ -191,16 +191,16 @@ void GtkWindowHost::setRect(const RECT& rc) {
   gtk_window_resize(GTK_WINDOW(window_), rectWidth(r), rectHeight(r));
   // Windows code reads the new rectangle and gets WM_SIZE / WM_MOVE at once;
   // the window manager's confirmation comes later and repeats nothing.
-  reportGeometry(r);
-  updateShape();
+  if (reportGeometry(r)) updateShape();
 }
 
-void GtkWindowHost::reportGeometry(const RECT& rc) {
+bool GtkWindowHost::reportGeometry(const RECT& rc) {
   const bool moved = rc.left != reported_.left || rc.top != reported_.top;
   const bool resized = rectWidth(rc) != rectWidth(reported_) || rectHeight(rc) != rectHeight(reported_);
   reported_ = rc;
   if (moved && events_) events_->onHostMoved(rc.left, rc.top);
   if (resized && events_) events_->onHostResized(rectWidth(rc), rectHeight(rc));
+  return resized;
 }
 
 void GtkWindowHost::setMinMaxSize(SIZE minSize, SIZE maxSize) {
@@ -422,8 +422,8 @@ gboolean GtkWindowHost::onConfigure(GtkWidget* widget, GdkEventConfigure* event,
   if (GdkWindow* gdk = gtk_widget_get_window(widget)) gdk_window_get_root_origin(gdk, &x, &y);
   RECT rc{x, y, x + event->width, y + event->height};
   host->rect_ = rc;
-  host->reportGeometry(rc);
-  host->updateShape();
+  // A move (every step of a drag) keeps the shape: only a new size changes it.
+  if (host->reportGeometry(rc)) host->updateShape();
   return FALSE;
 }
 
