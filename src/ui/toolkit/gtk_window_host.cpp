@@ -181,11 +181,7 @@ void GtkWindowHost::activate() {
 
 void GtkWindowHost::setRect(const RECT& rc) {
   if (!window_) return;
-  RECT r = rc;
-  r.right = r.left + std::max<LONG>({1, rectWidth(rc), params_.minSize.cx});
-  r.bottom = r.top + std::max<LONG>({1, rectHeight(rc), params_.minSize.cy});
-  if (params_.maxSize.cx > 0) r.right = std::min<LONG>(r.right, r.left + params_.maxSize.cx);
-  if (params_.maxSize.cy > 0) r.bottom = std::min<LONG>(r.bottom, r.top + params_.maxSize.cy);
+  const RECT r = boundedWindowRect(rc, params_.minSize, params_.maxSize);
   rect_ = r;
   gtk_window_move(GTK_WINDOW(window_), r.left, r.top);
   gtk_window_resize(GTK_WINDOW(window_), rectWidth(r), rectHeight(r));
