@@ -90,6 +90,19 @@ TEST_F(HostileLayoutTest, PicturesThatDoNotDecodePaintNothingAndTheRestPaints) {
   EXPECT_EQ(pixel(shot, 36, 5), 0xFF00FF00u);
 }
 
+TEST_F(HostileLayoutTest, NegativeNineSliceCornersPaintThePictureAsWithoutCorners) {
+  auto colour = [](int x, int y) { return x < 4 ? 0xFFFF0000u : (y < 4 ? 0xFF00FF00u : 0xFF0000FFu); };
+  addFile(L"quad.png", pngOf(8, 8, colour));
+  addLayout(L"negative.xml", "size=\"8,8\"",
+            R"(<VerticalLayout><Control bkimage="file='quad.png' corner='-4,-4,-2,-2'"/></VerticalLayout>)");
+  TestWindow window(L"negative.xml");
+  ASSERT_TRUE(window.open());
+  image::Bitmap shot = window.host()->render();
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(shot, x, y), colour(x, y)) << x << "," << y;
+  }
+}
+
 TEST_F(HostileLayoutTest, AnOutsidePictureMissingAtFirstShowsOnceItIsSetAgain) {
   addLayout(L"brand.xml", "size=\"20,20\" bkcolor=\"#FF000000\"", R"(<VerticalLayout><Control name="bg" bkimage="C:\Users\t\bg.png"/></VerticalLayout>)");
   TestWindow window(L"brand.xml");

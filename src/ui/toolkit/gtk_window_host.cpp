@@ -181,26 +181,22 @@ void GtkWindowHost::activate() {
 
 void GtkWindowHost::setRect(const RECT& rc) {
   if (!window_) return;
-  RECT r = rc;
-  r.right = r.left + std::max<LONG>({1, rectWidth(rc), params_.minSize.cx});
-  r.bottom = r.top + std::max<LONG>({1, rectHeight(rc), params_.minSize.cy});
-  if (params_.maxSize.cx > 0) r.right = std::min<LONG>(r.right, r.left + params_.maxSize.cx);
-  if (params_.maxSize.cy > 0) r.bottom = std::min<LONG>(r.bottom, r.top + params_.maxSize.cy);
+  const RECT r = boundedWindowRect(rc, params_.minSize, params_.maxSize);
   rect_ = r;
   gtk_window_move(GTK_WINDOW(window_), r.left, r.top);
   gtk_window_resize(GTK_WINDOW(window_), rectWidth(r), rectHeight(r));
   // Windows code reads the new rectangle and gets WM_SIZE / WM_MOVE at once;
   // the window manager's confirmation comes later and repeats nothing.
-  reportGeometry(r);
-  updateShape();
+  if (reportGeometry(r)) updateShape();
 }
 
-void GtkWindowHost::reportGeometry(const RECT& rc) {
+bool GtkWindowHost::reportGeometry(const RECT& rc) {
   const bool moved = rc.left != reported_.left || rc.top != reported_.top;
   const bool resized = rectWidth(rc) != rectWidth(reported_) || rectHeight(rc) != rectHeight(reported_);
   reported_ = rc;
   if (moved && events_) events_->onHostMoved(rc.left, rc.top);
   if (resized && events_) events_->onHostResized(rectWidth(rc), rectHeight(rc));
+  return resized;
 }
 
 void GtkWindowHost::setMinMaxSize(SIZE minSize, SIZE maxSize) {
@@ -422,8 +418,8 @@ gboolean GtkWindowHost::onConfigure(GtkWidget* widget, GdkEventConfigure* event,
   if (GdkWindow* gdk = gtk_widget_get_window(widget)) gdk_window_get_root_origin(gdk, &x, &y);
   RECT rc{x, y, x + event->width, y + event->height};
   host->rect_ = rc;
-  host->reportGeometry(rc);
-  host->updateShape();
+  // A move (every step of a drag) keeps the shape: only a new size changes it.
+  if (host->reportGeometry(rc)) host->updateShape();
   return FALSE;
 }
 

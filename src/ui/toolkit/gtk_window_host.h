@@ -73,7 +73,8 @@ class GtkWindowHost : public IWindowHost {
   // Without a compositor a translucent window keeps only its pixels of
   // alpha 128 or more (what would show strongly anyway).
   cairo_region_t* opaqueRegion(int width, int height);
-  void reportGeometry(const RECT& rc);
+  // Tells the window about a new position or size; true when the size changed.
+  bool reportGeometry(const RECT& rc);
 
   IWindowHostEvents* events_ = nullptr;
   WindowHostParams params_;

@@ -104,18 +104,12 @@ void OffscreenWindowHost::activate() {
 }
 
 void OffscreenWindowHost::setRect(const RECT& rc) {
-  RECT r = rc;
-  LONG w = std::max<LONG>(rectWidth(r), std::max<LONG>(1, params_.minSize.cx));
-  LONG h = std::max<LONG>(rectHeight(r), std::max<LONG>(1, params_.minSize.cy));
-  if (params_.maxSize.cx > 0) w = std::min(w, params_.maxSize.cx);
-  if (params_.maxSize.cy > 0) h = std::min(h, params_.maxSize.cy);
-  r.right = r.left + w;
-  r.bottom = r.top + h;
+  const RECT r = boundedWindowRect(rc, params_.minSize, params_.maxSize);
   const bool moved = r.left != rect_.left || r.top != rect_.top;
   const bool resized = rectWidth(r) != rectWidth(rect_) || rectHeight(r) != rectHeight(rect_);
   rect_ = r;
   if (moved && events_) events_->onHostMoved(r.left, r.top);
-  if (resized && events_) events_->onHostResized(w, h);
+  if (resized && events_) events_->onHostResized(rectWidth(r), rectHeight(r));
 }
 
 void OffscreenWindowHost::setMinMaxSize(SIZE minSize, SIZE maxSize) {

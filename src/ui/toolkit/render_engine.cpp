@@ -201,19 +201,18 @@ bool CRenderEngine::drawImage(cairo_t* cr, const RECT& rc, const std::wstring& i
 
   const double sw = rectWidth(source), sh = rectHeight(source);
   const double dw = rectWidth(dest), dh = rectHeight(dest);
-  // Corners never larger than the picture or the destination allow.
-  double cl = std::clamp<double>(corner.left, 0, sw), cr_ = std::clamp<double>(corner.right, 0, sw - cl);
-  double ct = std::clamp<double>(corner.top, 0, sh), cb = std::clamp<double>(corner.bottom, 0, sh - ct);
-  if (cl + cr_ > dw) { double k = dw / (cl + cr_); cl = std::floor(cl * k); cr_ = std::floor(cr_ * k); }
-  if (ct + cb > dh) { double k = dh / (ct + cb); ct = std::floor(ct * k); cb = std::floor(cb * k); }
-  const double sx[4] = {double(source.left), source.left + cl, source.right - cr_, double(source.right)};
-  const double sy[4] = {double(source.top), source.top + ct, source.bottom - cb, double(source.bottom)};
-  const double dx[4] = {double(dest.left), dest.left + cl, dest.right - cr_, double(dest.right)};
-  const double dy[4] = {double(dest.top), dest.top + ct, dest.bottom - cb, double(dest.bottom)};
-  // Corners too big for a small destination keep their source size but are
-  // scaled down with the destination.
-  const double srcX[4] = {sx[0], sx[0] + std::min<double>(corner.left, sw), sx[3] - std::min<double>(corner.right, sw - std::min<double>(corner.left, sw)), sx[3]};
-  const double srcY[4] = {sy[0], sy[0] + std::min<double>(corner.top, sh), sy[3] - std::min<double>(corner.bottom, sh - std::min<double>(corner.top, sh)), sy[3]};
+  // The corners in the picture: never larger than the source part.
+  const double sl = std::clamp<double>(corner.left, 0, sw), sr = std::clamp<double>(corner.right, 0, sw - sl);
+  const double st = std::clamp<double>(corner.top, 0, sh), sb = std::clamp<double>(corner.bottom, 0, sh - st);
+  // In the destination they keep that size, or shrink together where the
+  // destination is too small for them.
+  double dl = sl, dr = sr, dt = st, db = sb;
+  if (dl + dr > dw) { double k = dw / (dl + dr); dl = std::floor(dl * k); dr = std::floor(dr * k); }
+  if (dt + db > dh) { double k = dh / (dt + db); dt = std::floor(dt * k); db = std::floor(db * k); }
+  const double srcX[4] = {double(source.left), source.left + sl, source.right - sr, double(source.right)};
+  const double srcY[4] = {double(source.top), source.top + st, source.bottom - sb, double(source.bottom)};
+  const double dx[4] = {double(dest.left), dest.left + dl, dest.right - dr, double(dest.right)};
+  const double dy[4] = {double(dest.top), dest.top + dt, dest.bottom - db, double(dest.bottom)};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       paintPart(cr, image, srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row], dx[col],

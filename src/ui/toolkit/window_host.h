@@ -129,6 +129,10 @@ class IWindowHost {
   virtual std::unique_ptr<INativeEdit> createNativeEdit(INativeEditEvents* events) = 0;
 };
 
+// The rectangle at the same top-left corner with its size at least 1 x 1
+// and within `minSize` and `maxSize` (a side of 0: no bound on it).
+RECT boundedWindowRect(const RECT& rc, SIZE minSize, SIZE maxSize);
+
 // Makes the host of every window created from now on. The default makes
 // offscreen hosts; the GTK start-up installs its own.
 using WindowHostFactory = std::function<std::unique_ptr<IWindowHost>()>;
