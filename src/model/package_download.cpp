@@ -122,7 +122,7 @@ void BXDownloaderModel::realDownloadPlayer() {
     BLOCKING_CALL_ON_UI_THREAD("the reused installer's signature check reads the whole file");
     if (checkInstallerSignature(target)) {
       VLOG(L"file sign ok");
-      if (notify.onDownloadSucceeded) notify.onDownloadSucceeded();
+      notify.onDownloadSucceeded();
       report::reportEvent(report::key::kDownloadSuccess, report::Flush::Yes);
       return;
     }
@@ -221,7 +221,7 @@ bool BXDownloaderModel::placeVerifiedDownload(const std::wstring& download,
 void BXDownloaderModel::postDownloadOutcome(bool succeeded) {
   postToUi([this, succeeded] {
     const auto& slot = succeeded ? notify.onDownloadSucceeded : notify.onDownloadFailed;
-    if (slot) slot();
+    slot();
   });
 }
 
@@ -244,8 +244,6 @@ bool BXDownloaderModel::onDownloadProgress(const char*, std::uint32_t, std::int6
 void BXDownloaderModel::postProgress(std::int64_t received, std::int64_t total) {
   postToUi([this, received, total] {
     downloadPercent_ = percentOf(received, total);
-    if (notify.onDownloadProgress) {
-      notify.onDownloadProgress(downloadPercent_, low32(received), low32(total));
-    }
+    notify.onDownloadProgress(downloadPercent_, low32(received), low32(total));
   });
 }

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -7,6 +8,17 @@
 #include <cerrno>
 
 namespace platform {
+namespace {
+
+// The calling thread's id, asked of the kernel once: the thread checks ask
+// for it on every paint and mouse event, and gettid is a system call.
+thread_local std::uint32_t cachedThreadId = 0;
+
+// A forked child's thread is a new one: it asks again.
+[[maybe_unused]] const int forgetThreadIdInChild =
+    pthread_atfork(nullptr, nullptr, [] { cachedThreadId = 0; });
+
+}  // namespace
 
 std::uint32_t tickCount() {
   timespec ts;
@@ -32,7 +44,10 @@ void sleepMs(std::uint32_t ms) {
   }
 }
 
-std::uint32_t currentThreadId() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
+std::uint32_t currentThreadId() {
+  if (cachedThreadId == 0) cachedThreadId = static_cast<std::uint32_t>(syscall(SYS_gettid));
+  return cachedThreadId;
+}
 
 std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 

@@ -24,6 +24,7 @@
 #include "standins/standin_fixture.h"
 #include "support/backend_process.h"
 #include "support/model_notifications.h"
+#include "support/reporter_drain.h"
 #include "support/sandbox.h"
 #include "support/ui_loop.h"
 #include "support/log_capture.h"
@@ -110,29 +111,7 @@ class InstallTest : public ::testing::Test {
 
   // Flushes the reporter and waits until its uploads have been answered;
   // returns how many it made during this test.
-  size_t drainReporter() {
-    constexpr const char* kReporterThread = "ZKReporter::_threadReport";
-    ZKReporter* reporter = ZKReporter::getInstance();
-    auto count = [this, kReporterThread](const std::wstring& prefix) {
-      size_t n = 0;
-      for (const auto& m : log_.messages(kReporterThread)) n += m.rfind(prefix, 0) == 0 ? 1 : 0;
-      return n;
-    };
-    // Drained: nothing pending, and the thread is back waiting after a pass
-    // that began after this flush (so the pass that took the last events
-    // has finished its upload).
-    const size_t waitsBefore = count(L"waitfor event");
-    reporter->flush();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (reporter->pendingCount() != 0) reporter->flush();
-      const size_t waits = count(L"waitfor event");
-      const bool waiting = waits == count(L"event comming") + 1;
-      if (reporter->pendingCount() == 0 && waits > waitsBefore && waiting) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return count(L"post report quest");
-  }
+  size_t drainReporter() { return vireo::testing::drainReporter(log_); }
 
   // The events of one key, in order.
   std::vector<ReportedEvent> reported(const std::string& key) {

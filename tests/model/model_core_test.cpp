@@ -59,10 +59,7 @@ TEST_F(ModelTest, TeardownInTheMiddleOfEachTransferOfTheResolutionThreadEndsItIn
   serveFile("/zud/properties/20391.json", R"({"data": {"packageName": "com.example.game"}})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dropModel();
-    log_.clear();
-    ASSERT_TRUE(backend_->clearFaults());
-    for (const auto& fault : c.faults) ASSERT_TRUE(backend_->addFault(fault));
+    ASSERT_NO_FATAL_FAILURE(startCase(c.faults));
     const std::size_t requestsBefore = backend_->requestLines().size();
     model().openid = L"20391";
     model().init(nullptr);

@@ -142,6 +142,17 @@ class ModelTest : public ::testing::Test {
     model_ = nullptr;
   }
 
+  // The start of a table's next case: a new model, nothing notified or
+  // logged yet, and the back end answering with `faults` only. Called
+  // through ASSERT_NO_FATAL_FAILURE.
+  void startCase(const std::vector<std::string>& faults) {
+    dropModel();
+    notified_ = {};
+    log_.clear();
+    ASSERT_TRUE(backend_->clearFaults());
+    for (const auto& fault : faults) ASSERT_TRUE(backend_->addFault(fault));
+  }
+
   // Starts the back end on the served folder and points every service at it.
   void serve(BackendOptions options = {}, const std::string& moreProfile = "") {
     backend_ = std::make_unique<BackendProcess>(servedRoot(), std::move(options));

@@ -286,12 +286,8 @@ TEST_F(DownloadTest, ProgressReachesTheWindowAtMostOnceASecond) {
   serveInstaller();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dropModel();
-    notified_ = {};
-    log_.clear();
+    ASSERT_NO_FATAL_FAILURE(startCase(c.faults));
     std::filesystem::remove(hostTarget());
-    ASSERT_TRUE(backend_->clearFaults());
-    for (const auto& fault : c.faults) ASSERT_TRUE(backend_->addFault(fault));
     useServedInstaller();
     const auto start = Clock::now();
     model().realDownloadPlayer();
@@ -342,15 +338,10 @@ TEST_F(DownloadTest, ADownloadWithoutThePublishersSignatureNeverSucceeds) {
   std::size_t expectedReports = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dropModel();
-    notified_ = {};
-    log_.clear();
+    std::vector<std::string> faults;  // both attempts of the second stack fail
+    if (c.byCurl) faults.assign(2, std::string(kInstallerPath) + ":status=500,once");
+    ASSERT_NO_FATAL_FAILURE(startCase(faults));
     std::filesystem::remove(hostTarget() + ".unsigned");
-    ASSERT_TRUE(backend_->clearFaults());
-    if (c.byCurl) {
-      ASSERT_TRUE(backend_->addFault(std::string(kInstallerPath) + ":status=500,once"));
-      ASSERT_TRUE(backend_->addFault(std::string(kInstallerPath) + ":status=500,once"));
-    }
     serveFile(kInstallerPath, c.bytes);
     useServedInstaller();
     model().realDownloadPlayer();
@@ -471,13 +462,9 @@ TEST_F(DownloadTest, TeardownDuringATransferEndsInTimeAndDropsWhatTheDownloadPos
   serveInstaller();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    dropModel();
-    notified_ = {};
-    log_.clear();
+    ASSERT_NO_FATAL_FAILURE(startCase(c.faults));
     std::filesystem::remove(hostTarget());
     std::filesystem::remove(hostTarget() + ".tmp");
-    ASSERT_TRUE(backend_->clearFaults());
-    for (const auto& fault : c.faults) ASSERT_TRUE(backend_->addFault(fault));
     useServedInstaller();
     model().realDownloadPlayer();
     ASSERT_TRUE(runLoopUntil([this] { return !notified_.progress.empty(); }, 15000));
