@@ -33,9 +33,7 @@ InstallationStage::InstallationStage(StageOptions options)
   serve(kAddressPath, genuineInstaller());
   serve(kSparePath, genuineInstaller());
 
-  std::string keys = "\"services\": {\"cdn\": \"" + base + "\", \"api\": \"" + base +
-                     "\", \"analytics\": \"" + base + "\", \"web\": \"" + base + "\"}" +
-                     ", \"publisherCA\": \"" + binFile("../publisher/publisher-ca.crt") + "\"" +
+  std::string keys = servicesKey(base) + ", \"publisherCA\": \"" + binFile("../publisher/publisher-ca.crt") + "\"" +
                      ", \"adapters\": [\"00-1A-2B-3C-4D-5E\"]" +
                      ", \"timeouts\": {\"exitPause\": 10" +
                      (options.timeouts.empty() ? "" : ", " + options.timeouts) + "}";
