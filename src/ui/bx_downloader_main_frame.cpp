@@ -183,8 +183,6 @@ LRESULT BXDownloaderMainFrame::onTimer(UINT, WPARAM wParam, LPARAM, bool& handle
 
 LRESULT BXDownloaderMainFrame::onDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   UI_THREAD_CHECK();
-  if (gameTimerSet_) killTimer(kGameTimerId);
-  gameTimerSet_ = false;
   VLOG_AS("BXDownloaderMainFrame::OnDestroy", L"rootwindow onDestroy!!!!");
   if (shadowFrame_) {
     shadowFrame_->showWindow(false);
