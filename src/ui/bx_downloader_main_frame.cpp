@@ -50,6 +50,13 @@ std::wstring hostOf(const std::wstring& address) {
   return host;
 }
 
+// A title followed by a space and the display version when the model holds one.
+std::wstring withDisplayVersion(const BXDownloaderModel& model, std::wstring title) {
+  const std::wstring version = model.getPlayerAddress().versionShow;
+  if (!version.empty()) title += L" " + version;
+  return title;
+}
+
 // Every control of the tree with the name (pages may repeat a name).
 template <class F>
 void forEachNamed(DuiLib::CControlUI* control, const std::wstring& name, F&& f) {
@@ -144,10 +151,7 @@ void BXDownloaderMainFrame::giveModelItsHandlers() {
 
 void BXDownloaderMainFrame::updateTitle() {
   UI_THREAD_CHECK();
-  std::wstring title = kCaption;
-  const std::wstring version = model().getPlayerAddress().versionShow;
-  if (!version.empty()) title += L" " + version;
-  setControlText(L"titlename", title);
+  setControlText(L"titlename", withDisplayVersion(model(), kCaption));
 }
 
 void BXDownloaderMainFrame::showHomePageHost() {
@@ -328,10 +332,7 @@ void BXDownloaderMainFrame::showTo32PlayerFrame() {
 void BXDownloaderMainFrame::onEditionSwitched() {
   UI_THREAD_CHECK();
   setControlText(L"pathedit", model().getInstallPath());
-  std::wstring title = getLanguageText("titlename");
-  const std::wstring version = model().getPlayerAddress().versionShow;
-  if (!version.empty()) title += L" " + version;
-  setControlText(L"titlename", title);
+  setControlText(L"titlename", withDisplayVersion(model(), getLanguageText("titlename")));
   // The new edition's folder decides the notice and the install button.
   updateInstallPage();
 }
