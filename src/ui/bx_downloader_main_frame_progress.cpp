@@ -110,7 +110,6 @@ void BXDownloaderMainFrame::onInstallFinished(bool success) {
     case CompletionPlan::Action::FinishPage:
       VLOG(L"the finish page");
       selectPage(kFinishPage);
-      progressTimer_.kill();
       break;
     case CompletionPlan::Action::StayOnProgressPage:
       VLOG(L"the installation did not start: the progress page stays");
