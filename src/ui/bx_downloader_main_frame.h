@@ -110,16 +110,12 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   // --- state ----------------------------------------------------------------
   bool finished() const { return finished_; }
   bool installError() const { return installError_; }
-  int installPercent() const { return installPercent_; }
-  bool customExpanded() const { return customExpanded_; }
   ZKShadowBgFrame* shadowFrame() const { return shadowFrame_; }
   DownloaderErrorBox* errorBox() const { return errorBox_; }
   DownloaderBox* exitBox() const { return exitBox_; }
   ZKTo32PlayerFrame* to32Frame() const { return to32Frame_; }
   const std::wstring& gameName() const { return gameName_; }
   int gameIndex() const { return gameIndex_; }
-  int installStagePercent() const { return installStagePercent_; }
-  bool gameTimerSet() const { return gameTimerSet_; }
 
  protected:
   std::wstring getSkinFile() const override;
