@@ -23,11 +23,6 @@ namespace {
 constexpr const wchar_t* kFace = L"微软雅黑";
 constexpr int kFontCount = 7;  // fonts 0 to 6: 12, 14, ... 24 pixels
 constexpr UINT kTitleTickMs = 1000;
-// The shadow window's place around this window.
-constexpr int kShadowLeft = 49;
-constexpr int kShadowTop = 41;
-constexpr int kShadowExtraWidth = 98;
-constexpr int kShadowExtraHeight = 100;
 constexpr int kSmallestShadowedSide = 30;
 
 // The licence page: the web site's page, always over HTTPS.
@@ -357,9 +352,8 @@ void BXDownloaderMainFrame::createShadow() {
 
 void BXDownloaderMainFrame::moveShadow() {
   if (!shadowFrame_) return;
-  const RECT rc = getWindowRect();
-  shadowFrame_->setWindowPos(getHWND(), rc.left - kShadowLeft, rc.top - kShadowTop,
-                             DuiLib::rectWidth(rc) + kShadowExtraWidth, DuiLib::rectHeight(rc) + kShadowExtraHeight,
+  const RECT rc = ZKShadowBgFrame::placeAround(getWindowRect());
+  shadowFrame_->setWindowPos(getHWND(), rc.left, rc.top, DuiLib::rectWidth(rc), DuiLib::rectHeight(rc),
                              SWP_NOACTIVATE | SWP_NOREDRAW);
   shadowFrame_->fitContent();
 }
