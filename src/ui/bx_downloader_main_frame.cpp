@@ -235,9 +235,8 @@ void BXDownloaderMainFrame::onCloseClicked() {
     return;
   }
   if (finished_) {
-    showWindow(false);
+    hideWithShadow();
     report::reportCancel(report::reason::kInstalled, report::Flush::No);
-    hideShadow();
     close(1);
     return;
   }
@@ -251,8 +250,7 @@ void BXDownloaderMainFrame::onStartEmulatorClicked() {
 }
 
 void BXDownloaderMainFrame::hideAndQuit() {
-  hideShadow();
-  showWindow(false);
+  hideWithShadow();
   platform::postQuitMessage(0);
 }
 
@@ -358,6 +356,7 @@ void BXDownloaderMainFrame::moveShadow() {
   shadowFrame_->fitContent();
 }
 
-void BXDownloaderMainFrame::hideShadow() {
+void BXDownloaderMainFrame::hideWithShadow() {
   if (shadowFrame_) shadowFrame_->showWindow(false);
+  showWindow(false);
 }

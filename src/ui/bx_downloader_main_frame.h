@@ -65,7 +65,8 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   void showTo32PlayerFrame();
   void createShadow();
   void moveShadow();
-  void hideShadow();
+  // Hides this window and its shadow.
+  void hideWithShadow();
   void onEditionSwitched();
   // The full installer reported an error: the end of the installation that
   // follows changes nothing.

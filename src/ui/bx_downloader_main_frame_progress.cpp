@@ -91,8 +91,7 @@ void BXDownloaderMainFrame::onInstallFinished(bool success) {
   switch (plan.action) {
     case CompletionPlan::Action::RunGameWithShortcut:
       model().runGame();
-      hideShadow();
-      showWindow(false);
+      hideWithShadow();
       model().createApkShortCut();
       platform::postQuitMessage(0);
       break;
