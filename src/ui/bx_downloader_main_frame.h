@@ -153,6 +153,9 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
 
   // bx_downloader_main_frame_progress.cpp
   void startGamePage(const std::wstring& gameName);
+  // The set-up page once the emulator is out of the way: the agreement and
+  // the install button instead of the waiting label.
+  void showReadyToInstall();
 
   // bx_downloader_main_frame_game.cpp
   // Posts a task of the game page to the UI thread (under gameTasks_).

@@ -140,9 +140,7 @@ void BXDownloaderMainFrame::onEnvironmentResult(bool running) {
                         {{L"取消安装", [this] { close(1); }, false}, {L"继续安装", [this] { closeRunningEmulator(); }, true}},
                         [this] { close(1); });
   }
-  showControl(L"protocoleLayout", true);
-  showControl(L"preReadyLabel", false);
-  showControl(L"installnowbtn", true);
+  showReadyToInstall();
 }
 
 void BXDownloaderMainFrame::closeRunningEmulator() {
@@ -151,9 +149,13 @@ void BXDownloaderMainFrame::closeRunningEmulator() {
   setControlText(L"preReadyLabel", getLanguageText("exist_wait"));
   showControl(L"preReadyLabel", true);
   model().killMainExe();
-  showControl(L"installnowbtn", true);
-  showControl(L"preReadyLabel", false);
+  showReadyToInstall();
+}
+
+void BXDownloaderMainFrame::showReadyToInstall() {
   showControl(L"protocoleLayout", true);
+  showControl(L"preReadyLabel", false);
+  showControl(L"installnowbtn", true);
 }
 
 void BXDownloaderMainFrame::onNetworkUnavailable() {
