@@ -15,9 +15,9 @@
 #include "ui/bx_image_control.h"
 #include "ui/duilib_init.h"
 #include "ui/image/icon_file.h"
+#include "ui/language_text.h"
 #include "ui/toolkit/control_factory.h"
 #include "ui/toolkit/gtk_ui_startup.h"
-#include "ui/toolkit/resources.h"
 #include "utility/log.h"
 #include "utility/ufile.h"
 
@@ -78,9 +78,7 @@ int wWinMain(const wchar_t* commandLine) {
 
   BXDownloaderModel* model = BXDownloaderModel::getInstance();
   model->writeIconFromPng = image::writeIconFromPngFile;
-  model->storeLanguageText = [](const std::wstring& id, const std::wstring& text) {
-    DuiLib::TextTable::instance().set(id, text);
-  };
+  model->storeLanguageText = setLanguageText;
   model->init(commandLine);
   VLOG(L"downloader start. version is : %ls "
        L"*******************************************************",

@@ -23,11 +23,6 @@ namespace {
 constexpr const wchar_t* kFace = L"微软雅黑";
 constexpr int kFontCount = 7;  // fonts 0 to 6: 12, 14, ... 24 pixels
 constexpr UINT kTitleTickMs = 1000;
-// The shadow window's place around this window.
-constexpr int kShadowLeft = 49;
-constexpr int kShadowTop = 41;
-constexpr int kShadowExtraWidth = 98;
-constexpr int kShadowExtraHeight = 100;
 constexpr int kSmallestShadowedSide = 30;
 
 // The licence page: the web site's page, always over HTTPS.
@@ -48,6 +43,13 @@ std::wstring hostOf(const std::wstring& address) {
     host = host.substr(0, colon);
   }
   return host;
+}
+
+// A title followed by a space and the display version when the model holds one.
+std::wstring withDisplayVersion(const BXDownloaderModel& model, std::wstring title) {
+  const std::wstring version = model.getPlayerAddress().versionShow;
+  if (!version.empty()) title += L" " + version;
+  return title;
 }
 
 // Every control of the tree with the name (pages may repeat a name).
@@ -144,10 +146,7 @@ void BXDownloaderMainFrame::giveModelItsHandlers() {
 
 void BXDownloaderMainFrame::updateTitle() {
   UI_THREAD_CHECK();
-  std::wstring title = kCaption;
-  const std::wstring version = model().getPlayerAddress().versionShow;
-  if (!version.empty()) title += L" " + version;
-  setControlText(L"titlename", title);
+  setControlText(L"titlename", withDisplayVersion(model(), kCaption));
 }
 
 void BXDownloaderMainFrame::showHomePageHost() {
@@ -183,8 +182,6 @@ LRESULT BXDownloaderMainFrame::onTimer(UINT, WPARAM wParam, LPARAM, bool& handle
 
 LRESULT BXDownloaderMainFrame::onDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   UI_THREAD_CHECK();
-  if (gameTimerSet_) killTimer(kGameTimerId);
-  gameTimerSet_ = false;
   VLOG_AS("BXDownloaderMainFrame::OnDestroy", L"rootwindow onDestroy!!!!");
   if (shadowFrame_) {
     shadowFrame_->showWindow(false);
@@ -238,9 +235,8 @@ void BXDownloaderMainFrame::onCloseClicked() {
     return;
   }
   if (finished_) {
-    showWindow(false);
+    hideWithShadow();
     report::reportCancel(report::reason::kInstalled, report::Flush::No);
-    hideShadow();
     close(1);
     return;
   }
@@ -254,8 +250,7 @@ void BXDownloaderMainFrame::onStartEmulatorClicked() {
 }
 
 void BXDownloaderMainFrame::hideAndQuit() {
-  hideShadow();
-  showWindow(false);
+  hideWithShadow();
   platform::postQuitMessage(0);
 }
 
@@ -330,10 +325,7 @@ void BXDownloaderMainFrame::showTo32PlayerFrame() {
 void BXDownloaderMainFrame::onEditionSwitched() {
   UI_THREAD_CHECK();
   setControlText(L"pathedit", model().getInstallPath());
-  std::wstring title = getLanguageText("titlename");
-  const std::wstring version = model().getPlayerAddress().versionShow;
-  if (!version.empty()) title += L" " + version;
-  setControlText(L"titlename", title);
+  setControlText(L"titlename", withDisplayVersion(model(), getLanguageText("titlename")));
   // The new edition's folder decides the notice and the install button.
   updateInstallPage();
 }
@@ -358,13 +350,13 @@ void BXDownloaderMainFrame::createShadow() {
 
 void BXDownloaderMainFrame::moveShadow() {
   if (!shadowFrame_) return;
-  const RECT rc = getWindowRect();
-  shadowFrame_->setWindowPos(getHWND(), rc.left - kShadowLeft, rc.top - kShadowTop,
-                             DuiLib::rectWidth(rc) + kShadowExtraWidth, DuiLib::rectHeight(rc) + kShadowExtraHeight,
+  const RECT rc = ZKShadowBgFrame::placeAround(getWindowRect());
+  shadowFrame_->setWindowPos(getHWND(), rc.left, rc.top, DuiLib::rectWidth(rc), DuiLib::rectHeight(rc),
                              SWP_NOACTIVATE | SWP_NOREDRAW);
   shadowFrame_->fitContent();
 }
 
-void BXDownloaderMainFrame::hideShadow() {
+void BXDownloaderMainFrame::hideWithShadow() {
   if (shadowFrame_) shadowFrame_->showWindow(false);
+  showWindow(false);
 }

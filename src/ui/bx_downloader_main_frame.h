@@ -65,7 +65,8 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   void showTo32PlayerFrame();
   void createShadow();
   void moveShadow();
-  void hideShadow();
+  // Hides this window and its shadow.
+  void hideWithShadow();
   void onEditionSwitched();
   // The full installer reported an error: the end of the installation that
   // follows changes nothing.
@@ -110,16 +111,12 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
   // --- state ----------------------------------------------------------------
   bool finished() const { return finished_; }
   bool installError() const { return installError_; }
-  int installPercent() const { return installPercent_; }
-  bool customExpanded() const { return customExpanded_; }
   ZKShadowBgFrame* shadowFrame() const { return shadowFrame_; }
   DownloaderErrorBox* errorBox() const { return errorBox_; }
   DownloaderBox* exitBox() const { return exitBox_; }
   ZKTo32PlayerFrame* to32Frame() const { return to32Frame_; }
   const std::wstring& gameName() const { return gameName_; }
   int gameIndex() const { return gameIndex_; }
-  int installStagePercent() const { return installStagePercent_; }
-  bool gameTimerSet() const { return gameTimerSet_; }
 
  protected:
   std::wstring getSkinFile() const override;
@@ -156,6 +153,9 @@ class BXDownloaderMainFrame : public DuiLib::WindowImplBase, public utility::CHt
 
   // bx_downloader_main_frame_progress.cpp
   void startGamePage(const std::wstring& gameName);
+  // The set-up page once the emulator is out of the way: the agreement and
+  // the install button instead of the waiting label.
+  void showReadyToInstall();
 
   // bx_downloader_main_frame_game.cpp
   // Posts a task of the game page to the UI thread (under gameTasks_).

@@ -91,8 +91,7 @@ void BXDownloaderMainFrame::onInstallFinished(bool success) {
   switch (plan.action) {
     case CompletionPlan::Action::RunGameWithShortcut:
       model().runGame();
-      hideShadow();
-      showWindow(false);
+      hideWithShadow();
       model().createApkShortCut();
       platform::postQuitMessage(0);
       break;
@@ -110,7 +109,6 @@ void BXDownloaderMainFrame::onInstallFinished(bool success) {
     case CompletionPlan::Action::FinishPage:
       VLOG(L"the finish page");
       selectPage(kFinishPage);
-      progressTimer_.kill();
       break;
     case CompletionPlan::Action::StayOnProgressPage:
       VLOG(L"the installation did not start: the progress page stays");
@@ -142,9 +140,7 @@ void BXDownloaderMainFrame::onEnvironmentResult(bool running) {
                         {{L"取消安装", [this] { close(1); }, false}, {L"继续安装", [this] { closeRunningEmulator(); }, true}},
                         [this] { close(1); });
   }
-  showControl(L"protocoleLayout", true);
-  showControl(L"preReadyLabel", false);
-  showControl(L"installnowbtn", true);
+  showReadyToInstall();
 }
 
 void BXDownloaderMainFrame::closeRunningEmulator() {
@@ -153,9 +149,13 @@ void BXDownloaderMainFrame::closeRunningEmulator() {
   setControlText(L"preReadyLabel", getLanguageText("exist_wait"));
   showControl(L"preReadyLabel", true);
   model().killMainExe();
-  showControl(L"installnowbtn", true);
-  showControl(L"preReadyLabel", false);
+  showReadyToInstall();
+}
+
+void BXDownloaderMainFrame::showReadyToInstall() {
   showControl(L"protocoleLayout", true);
+  showControl(L"preReadyLabel", false);
+  showControl(L"installnowbtn", true);
 }
 
 void BXDownloaderMainFrame::onNetworkUnavailable() {

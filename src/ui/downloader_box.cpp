@@ -31,10 +31,7 @@ void DownloaderBox::initWindow() {
 void DownloaderBox::leaveInstaller() {
   UI_THREAD_CHECK();
   showWindow(false);
-  if (mainFrame_) {
-    mainFrame_->hideShadow();
-    mainFrame_->showWindow(false);
-  }
+  if (mainFrame_) mainFrame_->hideWithShadow();
   // The exit, and while downloading the download's end, go out at once.
   report::reportExitConfirmed(state_);
   close(IDOK);

@@ -26,3 +26,7 @@ const std::wstring& getLanguageText(const std::string& id) {
   table.set(wide, wide);
   return *table.find(wide);
 }
+
+void setLanguageText(const std::wstring& id, const std::wstring& text) {
+  DuiLib::TextTable::instance().set(id, text);
+}

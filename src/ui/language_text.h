@@ -9,3 +9,8 @@
 // stays valid while the text table lives (entries are never removed; a later
 // bundle may replace the text it refers to). UI thread only.
 const std::wstring& getLanguageText(const std::string& id);
+
+// Stores (or replaces) the text of `id` in the text table: where the
+// multi-language table and the language bundle put their texts. UI thread
+// only.
+void setLanguageText(const std::wstring& id, const std::wstring& text);

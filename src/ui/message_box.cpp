@@ -33,7 +33,7 @@ IMessageBox* showMessageBox(HWND owner, int icon, const std::wstring& title, con
                             const std::vector<ButtonDesc>& buttons, std::function<void()> closeAction) {
   UI_THREAD_CHECK();
   if (!MessageBoxWindow::openContents().insert(content).second) return nullptr;
-  auto* box = new MessageBoxWindow(owner, MessageBoxWindow::kLayout, content);
+  auto* box = new MessageBoxWindow(content);
   if (!box->create(owner, L"", kBoxStyle, kBoxExStyle)) {
     VLOG(L"message box \"%ls\" could not be created", content.c_str());
     MessageBoxWindow::openContents().erase(content);

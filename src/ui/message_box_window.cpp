@@ -19,8 +19,7 @@ constexpr const wchar_t* kCancelPushed = L"file='common9\\btn_cancel_pushed.png'
 
 }  // namespace
 
-MessageBoxWindow::MessageBoxWindow(HWND owner, std::wstring layout, std::wstring registryKey)
-    : owner_(owner), layout_(std::move(layout)), registryKey_(std::move(registryKey)) {
+MessageBoxWindow::MessageBoxWindow(std::wstring registryKey) : registryKey_(std::move(registryKey)) {
   addNotifyTable({
       {L"click", L"closebtn", [this](DuiLib::TNotifyUI& msg) { onCloseButton(msg); }},
       {L"click", L"", [this](DuiLib::TNotifyUI& msg) { onAnyClick(msg); }},

@@ -29,7 +29,7 @@ class MessageBoxWindow : public DuiLib::WindowImplBase, public IMessageBox {
 
   // `registryKey` is the content under which the box is registered as open;
   // it is freed when the box is destroyed.
-  MessageBoxWindow(HWND owner, std::wstring layout, std::wstring registryKey);
+  explicit MessageBoxWindow(std::wstring registryKey);
 
   // IMessageBox
   void setIcon(const std::wstring& image) override;
@@ -45,7 +45,7 @@ class MessageBoxWindow : public DuiLib::WindowImplBase, public IMessageBox {
   static std::set<std::wstring>& openContents();
 
  protected:
-  std::wstring getSkinFile() const override { return layout_; }
+  std::wstring getSkinFile() const override { return kLayout; }
   std::wstring getWindowClassName() const override { return kClassName; }
   UINT getClassStyle() const override { return CS_VREDRAW | CS_HREDRAW; }
   void initWindow() override;
@@ -59,8 +59,6 @@ class MessageBoxWindow : public DuiLib::WindowImplBase, public IMessageBox {
   void insertButton(CSelectionUI* button);
   CSelectionUI* primaryButton() const;
 
-  HWND owner_;
-  std::wstring layout_;
   std::wstring registryKey_;
   std::wstring content_;
   std::function<void()> closeAction_;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/last_error.h"
+#include "ui/language_text.h"
 #include "ui/skin_package.h"
 #include "ui/toolkit/resources.h"
 #include "utility/log.h"
@@ -134,10 +135,7 @@ bool load(const std::wstring& moduleFolder, const SkinPackage* package) {
     VLOG(L"no multi language table");
     return false;
   }
-  DuiLib::TextTable& table = DuiLib::TextTable::instance();
-  int stored = read(*bytes, DuiLib::languageCode(), [&table](const std::wstring& id, const std::wstring& text) {
-    table.set(id, text);
-  });
+  int stored = read(*bytes, DuiLib::languageCode(), setLanguageText);
   if (stored < 0) {
     VLOG(L"multi language table from %ls has wrong header cells; nothing loaded", source.c_str());
     return false;

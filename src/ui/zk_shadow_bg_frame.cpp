@@ -5,6 +5,12 @@
 
 ZKShadowBgFrame::ZKShadowBgFrame(std::function<void()> onClosed) : onClosed_(std::move(onClosed)) {}
 
+RECT ZKShadowBgFrame::placeAround(const RECT& framed) {
+  const LONG left = framed.left - kLeftOfFramed, top = framed.top - kAboveFramed;
+  return RECT{left, top, left + DuiLib::rectWidth(framed) + kWiderThanFramed,
+              top + DuiLib::rectHeight(framed) + kTallerThanFramed};
+}
+
 void ZKShadowBgFrame::fitContent() {
   UI_THREAD_CHECK();
   const RECT rc = getWindowRect();

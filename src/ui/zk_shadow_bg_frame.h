@@ -1,6 +1,6 @@
 // The drop shadow behind the main window: a translucent window, never
 // activated and transparent to clicks, whose "contentLayout" frames the main
-// window. The main window places it (moveShadow); it keeps its content 96
+// window. The main window places it (moveShadow, by placeAround); it keeps its content 96
 // pixels narrower and lower than itself. It exists only on a composited
 // screen. UI thread only.
 #pragma once
@@ -14,6 +14,14 @@ class ZKShadowBgFrame : public DuiLib::WindowImplBase {
   static constexpr const wchar_t* kClassName = L"zkshadowwindow_install";
   // What the content is smaller than the window, on each axis.
   static constexpr int kContentMargin = 96;
+  // Where the shadow lies around the window it frames.
+  static constexpr int kLeftOfFramed = 49;
+  static constexpr int kAboveFramed = 41;
+  static constexpr int kWiderThanFramed = 98;
+  static constexpr int kTallerThanFramed = 100;
+
+  // The shadow's rectangle around a framed window's rectangle.
+  static RECT placeAround(const RECT& framed);
 
   // `onClosed` runs once, when the window is gone.
   explicit ZKShadowBgFrame(std::function<void()> onClosed);

@@ -6,6 +6,7 @@
 
 #include "preview_scenes.h"
 #include "ui/image/cairo_bitmap.h"
+#include "ui/zk_shadow_bg_frame.h"
 
 namespace skin_preview {
 
@@ -30,13 +31,12 @@ bool writeMainWindowOnShadow(const std::filesystem::path& file, double scale) {
   std::unique_ptr<PreviewWindow> shadow = openScene(*shadowScene);
   bool written = false;
   if (main && shadow) {
-    RECT m = main->getWindowRect();
-    const int width = (m.right - m.left) + 98;
-    const int height = (m.bottom - m.top) + 100;
-    shadow->setWindowPos(main->getHWND(), m.left - 49, m.top - 41, width, height, SWP_NOACTIVATE | SWP_NOREDRAW);
+    const RECT place = ZKShadowBgFrame::placeAround(main->getWindowRect());
+    const int width = DuiLib::rectWidth(place), height = DuiLib::rectHeight(place);
+    shadow->setWindowPos(main->getHWND(), place.left, place.top, width, height, SWP_NOACTIVATE | SWP_NOREDRAW);
     if (DuiLib::CControlUI* content = shadow->findControl(L"contentLayout")) {
-      content->setFixedWidth(width - 96);
-      content->setFixedHeight(height - 96);
+      content->setFixedWidth(width - ZKShadowBgFrame::kContentMargin);
+      content->setFixedHeight(height - ZKShadowBgFrame::kContentMargin);
     }
     shadow->getManager().updateLayout(true);
 
@@ -50,7 +50,8 @@ bool writeMainWindowOnShadow(const std::filesystem::path& file, double scale) {
     if (shadowPicture && mainPicture) {
       cairo_set_source_surface(cr, shadowPicture.get(), 0, 0);
       cairo_paint(cr);
-      cairo_set_source_surface(cr, mainPicture.get(), 49 * scale, 41 * scale);
+      cairo_set_source_surface(cr, mainPicture.get(), ZKShadowBgFrame::kLeftOfFramed * scale,
+                               ZKShadowBgFrame::kAboveFramed * scale);
       cairo_paint(cr);
       written = cairo_surface_write_to_png(out.get(), file.c_str()) == CAIRO_STATUS_SUCCESS;
     }

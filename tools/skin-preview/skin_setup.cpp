@@ -7,6 +7,7 @@
 #include "skin_folder_source.h"
 #include "tasks/ui_dispatcher.h"
 #include "ui/language_bundle_loading.h"
+#include "ui/language_text.h"
 #include "ui/multi_language_table.h"
 #include "ui/skin_file_source.h"
 #include "ui/skin_package.h"
@@ -19,11 +20,7 @@ namespace {
 bool loadTable() {
   std::optional<std::string> table = DuiLib::readSkinFile(L"multi_language.tsv");
   if (!table) return false;
-  DuiLib::TextTable& texts = DuiLib::TextTable::instance();
-  return multi_language::read(*table, DuiLib::languageCode(), [&texts](const std::wstring& id,
-                                                                        const std::wstring& text) {
-           texts.set(id, text);
-         }) > 0;
+  return multi_language::read(*table, DuiLib::languageCode(), setLanguageText) > 0;
 }
 
 }  // namespace
