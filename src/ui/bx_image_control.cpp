@@ -21,6 +21,7 @@ void BXImageControl::_setBkImage(const std::wstring& path) {
   UI_THREAD_CHECK();
   decoded_.reset();
   fitted_.reset();
+  surface_.reset();
   if (!ownPicture_) {
     setBkImage(path);
     invalidate();
@@ -40,6 +41,7 @@ void BXImageControl::_setBkImage(const std::wstring& path) {
 void BXImageControl::setMask(const image::Bitmap& mask) {
   mask_ = std::make_unique<image::Bitmap>(mask);
   fitted_.reset();
+  surface_.reset();
   invalidate();
 }
 
@@ -66,14 +68,19 @@ void BXImageControl::paintBkImage(cairo_t* cr) {
   }
   const LONG width = DuiLib::rectWidth(pos_), height = DuiLib::rectHeight(pos_);
   if (width <= 0 || height <= 0) return;
-  const image::Bitmap* picture = decoded_.get();
-  const bool sameSize = static_cast<LONG>(decoded_->width) == width && static_cast<LONG>(decoded_->height) == height;
-  if (!sameSize || mask_) {
-    if (!fitted_) buildFitted();
-    if (!fitted_) return;
-    picture = fitted_.get();
+  if (!surface_) {
+    const image::Bitmap* picture = decoded_.get();
+    const bool sameSize =
+        static_cast<LONG>(decoded_->width) == width && static_cast<LONG>(decoded_->height) == height;
+    if (!sameSize || mask_) {
+      if (!fitted_) buildFitted();
+      if (!fitted_) return;
+      picture = fitted_.get();
+    }
+    surface_ = image::toCairoSurface(*picture);
+    if (!surface_) return;
   }
-  image::drawBitmap(cr, *picture, pos_.left, pos_.top, width, height);
+  image::drawSurface(cr, surface_.get(), pos_.left, pos_.top, width, height);
 }
 
 void BXImageControl::doEvent(DuiLib::TEventUI& event) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/image/cairo_bitmap.h"
 #include "ui/image/png_codec.h"
 #include "ui/toolkit/control_ui.h"
 
@@ -49,6 +50,9 @@ class BXImageControl : public DuiLib::CControlUI {
   std::unique_ptr<image::Bitmap> decoded_;
   std::unique_ptr<image::Bitmap> fitted_;
   std::unique_ptr<image::Bitmap> mask_;
+  // The picture as drawn, in Cairo's form: made on the first paint after the
+  // picture changed, so that a repaint does not convert it again.
+  image::CairoSurface surface_;
 };
 
 // The installer's custom controls for the toolkit's factory (start-up

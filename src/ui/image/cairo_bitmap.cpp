@@ -67,13 +67,19 @@ bool fromCairoSurface(cairo_surface_t* surface, Bitmap& out) {
 
 void drawBitmap(cairo_t* cr, const Bitmap& bitmap, double x, double y, double width, double height) {
   CairoSurface surface = toCairoSurface(bitmap);
-  if (!surface || width <= 0 || height <= 0) return;
+  if (surface) drawSurface(cr, surface.get(), x, y, width, height);
+}
+
+void drawSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y, double width, double height) {
+  const int surfaceWidth = cairo_image_surface_get_width(surface);
+  const int surfaceHeight = cairo_image_surface_get_height(surface);
+  if (surfaceWidth <= 0 || surfaceHeight <= 0 || width <= 0 || height <= 0) return;
   cairo_save(cr);
   cairo_rectangle(cr, x, y, width, height);
   cairo_clip(cr);
   cairo_translate(cr, x, y);
-  cairo_scale(cr, width / bitmap.width, height / bitmap.height);
-  cairo_set_source_surface(cr, surface.get(), 0, 0);
+  cairo_scale(cr, width / surfaceWidth, height / surfaceHeight);
+  cairo_set_source_surface(cr, surface, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   cairo_paint(cr);

@@ -24,5 +24,8 @@ bool fromCairoSurface(cairo_surface_t* surface, Bitmap& out);
 
 // Draws the bitmap scaled into the rectangle (good filter).
 void drawBitmap(cairo_t* cr, const Bitmap& bitmap, double x, double y, double width, double height);
+// The same for an image surface made once with toCairoSurface and kept, for
+// a picture painted again and again.
+void drawSurface(cairo_t* cr, cairo_surface_t* surface, double x, double y, double width, double height);
 
 }  // namespace image
