@@ -40,6 +40,7 @@
 #include "ui/toolkit/offscreen_window_host.h"
 #include "ui/toolkit/resources.h"
 #include "support/log_capture.h"
+#include "support/reporter_drain.h"
 #include "utility/ustring.h"
 
 namespace windows_tests {
@@ -84,9 +85,7 @@ class WindowsTest : public ::testing::Test {
     std::filesystem::create_directories(served_);
     backend_ = std::make_unique<BackendProcess>(served_);
     const std::string base = backend_->baseUrl();
-    std::string keys = "\"services\": {\"cdn\": \"" + base + "\", \"api\": \"" + base + "\", \"analytics\": \"" +
-                       base + "\", \"web\": \"" + base + "\", \"chat\": \"" + base + "/chat\"}" +
-                       ", \"adapters\": [\"00-1A-2B-3C-4D-5E\"], \"connected\": true" +
+    std::string keys = servicesKey(base) + ", \"adapters\": [\"00-1A-2B-3C-4D-5E\"], \"connected\": true" +
                        ", \"timeouts\": {\"environmentCheck\": 10, \"noNetworkRetry\": 10, \"defaultUrlTick\": 60000" +
                        (timeouts.empty() ? "" : ", " + timeouts) + "}";
     if (!profileKeys.empty()) keys += ", " + profileKeys;
@@ -230,34 +229,9 @@ class WindowsTest : public ::testing::Test {
   }
   bool logged(const std::string& needle) const { return loggedCount(needle) > 0; }
 
-  // Flushes the reporter and waits until its uploads have been answered;
-  // returns how many uploads it made.
-  size_t drainReporter() {
-    constexpr const char* kReporterThread = "ZKReporter::_threadReport";
-    ZKReporter* reporter = ZKReporter::getInstance();
-    auto count = [this](const std::wstring& prefix) {
-      size_t n = 0;
-      for (const auto& m : log_.messages(kReporterThread)) n += m.rfind(prefix, 0) == 0 ? 1 : 0;
-      return n;
-    };
-    // Drained: nothing pending, and the thread is back waiting after a pass
-    // that began after this flush.
-    const size_t waitsBefore = count(L"waitfor event");
-    reporter->flush();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (reporter->pendingCount() != 0) reporter->flush();
-      const size_t waits = count(L"waitfor event");
-      const bool waiting = waits == count(L"event comming") + 1;
-      if (reporter->pendingCount() == 0 && waits > waitsBefore && waiting) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return count(L"post report quest");
-  }
-
   // What the reporter sent, once everything queued has been uploaded.
   std::vector<ReportedEvent> reportedEvents() {
-    const size_t uploads = drainReporter();
+    const size_t uploads = drainReporter(log_);
     std::vector<ReportedEvent> events;
     for (const std::string& line : backend_->waitForRecordLines(uploads)) {
       rapidjson::Document upload;
